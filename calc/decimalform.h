@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+// A number as up to 18 decimal digits: 0.d1d2...dn x 10^Exponent, negated
+// when Negative. Digits never end in '0'; zero has no digits.
+struct DecimalForm {
+    std::int16_t Exponent = 0;
+    bool Negative = false;
+    std::uint8_t DigitCount = 0;
+    char Digits[18] = {};
+};
+
+// precision: most significant digits kept (2..18); decimals: most digits after
+// the decimal point (9999: no limit). Rounds half up on the 18-digit expansion.
+DecimalForm MakeDecimalForm(long double x, int precision, int decimals);

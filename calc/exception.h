@@ -1,0 +1,56 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+// The failure family. Every failure the calculation raises is one of these,
+// carrying the text the error box shows.
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message) : message_(std::move(message)) {}
+    const std::string& Message() const noexcept { return message_; }
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+};
+
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EVariantError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EExternal : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EMathError : public EExternal {
+public:
+    using EExternal::EExternal;
+};
+
+class EZeroDivide : public EMathError {
+public:
+    EZeroDivide() : EMathError("Floating point division by zero") {}
+};
+
+class EInvalidOp : public EMathError {
+public:
+    EInvalidOp() : EMathError("Invalid floating point operation") {}
+};
+
+class EOverflow : public EMathError {
+public:
+    EOverflow() : EMathError("Floating point overflow") {}
+};
+
+class EUnderflow : public EMathError {
+public:
+    EUnderflow() : EMathError("Floating point underflow") {}
+};

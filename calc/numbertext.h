@@ -1,0 +1,15 @@
+#pragma once
+
+#include "calc/ansistring.h"
+#include "calc/decimalform.h"
+
+// Strict decimal text to extended, with the current decimal separator.
+// Throws EConvertError "'<text>' is not a valid floating point value".
+long double ParseDecimalText(const AnsiString& text);
+
+// General format, at most 15 significant digits: 12,375  1E15  1E-5  0.
+AnsiString FormatGeneralNumber(long double x);
+
+// Fixed format with two decimals after rounding to 8 significant digits:
+// 0,13  -200,00  1,2345679E8.
+AnsiString FormatFixed2(long double x);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "calc/ansistring.h"
+
+#include <cstdint>
+
+enum class VariantKind : std::uint16_t {
+    Empty = 0,
+    Integer = 3,
+    Single = 4,
+    Double = 5,
+    Text = 0x100,
+};
+
+// A tagged value the row evaluation computes with. Texts become numbers only
+// inside an operation (TextToNumber), numbers become texts only when cast
+// (NumberToText).
+class Variant {
+public:
+    Variant();
+    Variant(const AnsiString& text);
+    Variant(std::int32_t value);
+    explicit Variant(double value);
+    explicit Variant(float value);
+    Variant(const Variant& other);
+    Variant(Variant&& other) noexcept;
+    Variant& operator=(const Variant& other);
+    Variant& operator=(Variant&& other) noexcept;
+    ~Variant();
+
+    VariantKind Kind() const;
+
+    // Value accessors for tests and casts; each requires the matching kind.
+    std::int32_t AsInteger() const;
+    float AsSingle() const;
+    double AsDouble() const;
+    const AnsiString& AsText() const;
+
+    friend Variant operator+(const Variant& left, const Variant& right);
+    friend Variant operator-(const Variant& left, const Variant& right);
+    friend Variant operator*(const Variant& left, const Variant& right);
+    friend Variant operator/(const Variant& left, const Variant& right);
+
+    // Cast to text: a text as it is, a number through NumberToText.
+    AnsiString ToText() const;
+    // Cast to single precision, through the conversion service.
+    float ToSingle() const;
+
+private:
+    // (the implementer chooses the representation)
+};

@@ -1,0 +1,228 @@
+#include "grid/gridstore.h"
+
+#include "grid/gridobserver.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// Lengths are LEB128 varints: one byte for every text shorter than 128 bytes.
+std::size_t VarintSize(std::size_t value) {
+    std::size_t n = 1;
+    while (value >= 0x80) {
+        value >>= 7;
+        ++n;
+    }
+    return n;
+}
+
+char* PutVarint(char* out, std::size_t value) {
+    while (value >= 0x80) {
+        *out++ = static_cast<char>((value & 0x7F) | 0x80);
+        value >>= 7;
+    }
+    *out++ = static_cast<char>(value);
+    return out;
+}
+
+const char* GetVarint(const char* in, std::size_t& value) {
+    value = 0;
+    int shift = 0;
+    unsigned char byte;
+    do {
+        byte = static_cast<unsigned char>(*in++);
+        value |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        shift += 7;
+    } while (byte & 0x80);
+    return in;
+}
+
+std::size_t EncodedSize(std::string_view text) { return VarintSize(text.size()) + text.size(); }
+
+char* PutText(char* out, std::string_view text) {
+    out = PutVarint(out, text.size());
+    if (!text.empty()) std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+// A little room to grow, so the evaluation's writes into a row seldom move it.
+std::uint32_t CapacityFor(std::size_t size) {
+    std::size_t capacity = (size + size / 8 + 15) & ~std::size_t{15};
+    if (capacity > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("row too long");
+    return static_cast<std::uint32_t>(capacity);
+}
+
+char* Allocate(std::uint32_t capacity) {
+    auto* block = static_cast<char*>(std::malloc(capacity));
+    if (!block) throw std::bad_alloc();
+    return block;
+}
+
+}  // namespace
+
+GridStore::Row::~Row() { std::free(data_); }
+
+GridStore::Row::Row(Row&& other) noexcept
+    : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
+    other.data_ = nullptr;
+    other.size_ = other.capacity_ = 0;
+}
+
+GridStore::Row& GridStore::Row::operator=(Row&& other) noexcept {
+    if (this != &other) {
+        std::free(data_);
+        data_ = other.data_;
+        size_ = other.size_;
+        capacity_ = other.capacity_;
+        other.data_ = nullptr;
+        other.size_ = other.capacity_ = 0;
+    }
+    return *this;
+}
+
+std::string_view GridStore::Row::Cell(int col) const {
+    if (!data_) return {};
+    const char* p = data_;
+    std::size_t length;
+    for (int c = 0; c < col; ++c) {
+        p = GetVarint(p, length);
+        p += length;
+    }
+    p = GetVarint(p, length);
+    return {p, length};
+}
+
+GridStore::RowTexts GridStore::Row::Cells() const {
+    RowTexts texts{};
+    if (!data_) return texts;
+    const char* p = data_;
+    for (auto& text : texts) {
+        std::size_t length;
+        p = GetVarint(p, length);
+        text = {p, length};
+        p += length;
+    }
+    return texts;
+}
+
+void GridStore::Row::Assign(const RowTexts& texts) {
+    std::size_t size = 0;
+    for (auto text : texts) size += EncodedSize(text);
+    // The texts may point into this row's own block, so build a new one.
+    std::uint32_t capacity = CapacityFor(size);
+    char* block = Allocate(capacity);
+    char* out = block;
+    for (auto text : texts) out = PutText(out, text);
+    std::free(data_);
+    data_ = block;
+    size_ = static_cast<std::uint32_t>(size);
+    capacity_ = capacity;
+}
+
+bool GridStore::Row::Set(int col, std::string_view text) {
+    if (!data_) {
+        if (text.empty()) return false;
+        RowTexts texts{};
+        texts[col] = text;
+        Assign(texts);
+        return true;
+    }
+    const char* p = data_;
+    std::size_t length;
+    for (int c = 0; c < col; ++c) {
+        p = GetVarint(p, length);
+        p += length;
+    }
+    const std::size_t start = p - data_;
+    p = GetVarint(p, length);
+    if (text == std::string_view(p, length)) return false;
+    const std::size_t oldEnd = (p - data_) + length;
+    const std::size_t newEnd = start + EncodedSize(text);
+    const std::size_t size = size_ - oldEnd + newEnd;
+    if (size > capacity_ || (text.data() >= data_ && text.data() < data_ + size_)) {
+        RowTexts texts = Cells();
+        texts[col] = text;
+        Assign(texts);
+        return true;
+    }
+    // The common case: edit in place, sliding the later texts.
+    std::memmove(data_ + newEnd, data_ + oldEnd, size_ - oldEnd);
+    PutText(data_ + start, text);
+    size_ = static_cast<std::uint32_t>(size);
+    return true;
+}
+
+GridStore::GridStore(int rowCount) : rowCount_(rowCount < 1 ? 1 : rowCount) {}
+
+GridStore::~GridStore() = default;
+
+void GridStore::CheckCell(int col, int row) {
+    if (col < 0 || col >= ColCount || row < 0) throw std::out_of_range("cell outside the grid");
+}
+
+GridStore::Row& GridStore::StoredRow(int row) {
+    if (static_cast<std::size_t>(row) >= rows_.size()) rows_.resize(static_cast<std::size_t>(row) + 1);
+    return rows_[static_cast<std::size_t>(row)];
+}
+
+void GridStore::SetRowCount(int count) {
+    if (count < 1) count = 1;
+    if (count == rowCount_) return;
+    int old = rowCount_;
+    rowCount_ = count;
+    if (observer_) observer_->RowCountChanged(old, count);
+}
+
+std::string_view GridStore::Cell(int col, int row) const {
+    CheckCell(col, row);
+    if (static_cast<std::size_t>(row) >= rows_.size()) return {};
+    return rows_[static_cast<std::size_t>(row)].Cell(col);
+}
+
+void GridStore::SetCell(int col, int row, std::string_view text) {
+    CheckCell(col, row);
+    if (text.empty() && static_cast<std::size_t>(row) >= rows_.size()) {
+        // Nothing stored there yet, and an empty text changes nothing.
+    } else {
+        StoredRow(row).Set(col, text);
+    }
+    if (observer_) observer_->CellChanged(col, row);
+}
+
+void GridStore::SetRowCells(int row, const RowTexts& texts, unsigned mask) {
+    CheckCell(0, row);
+    mask &= (1u << ColCount) - 1;
+    if (!mask) return;
+    Row& stored = StoredRow(row);
+    RowTexts merged = stored.Cells();
+    for (int c = 0; c < ColCount; ++c)
+        if (mask & (1u << c)) merged[c] = texts[c];
+    stored.Assign(merged);
+    if (observer_) observer_->RowsChanged(row, row);
+}
+
+void GridStore::MoveColumn(int from, int to) {
+    CheckCell(from, 0);
+    CheckCell(to, 0);
+    if (from == to) return;
+    for (Row& row : rows_) {
+        RowTexts texts = row.Cells();
+        RowTexts moved{};
+        int source = 0;
+        for (int c = 0; c < ColCount; ++c) {
+            if (c == to) {
+                moved[c] = texts[from];
+                continue;
+            }
+            if (source == from) ++source;
+            moved[c] = texts[source++];
+        }
+        row.Assign(moved);
+    }
+    if (observer_) observer_->ColumnMoved(from, to);
+}

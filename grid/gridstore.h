@@ -1,0 +1,77 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+class GridObserver;
+
+// The texts of the position grid: ColCount columns and RowCount rows, row 0
+// holding the headers. Every (column, row) keeps its text whatever RowCount
+// says: rows at or beyond RowCount are hidden, not lost, and a lower count
+// followed by a higher one shows the old texts again.
+//
+// A million positions must fit in little more than their file size, so a row
+// is one heap block holding its eight texts, each behind a varint length,
+// instead of eight separately allocated strings.
+class GridStore {
+public:
+    static constexpr int ColCount = 8;
+    using RowTexts = std::array<std::string_view, ColCount>;
+
+    explicit GridStore(int rowCount = 10);
+    ~GridStore();
+    GridStore(const GridStore&) = delete;
+    GridStore& operator=(const GridStore&) = delete;
+
+    int RowCount() const { return rowCount_; }
+    // At least 1: the header row always remains.
+    void SetRowCount(int count);
+
+    // The empty text for a cell never written. The view stays valid until the
+    // next change of the same row.
+    std::string_view Cell(int col, int row) const;
+    void SetCell(int col, int row, std::string_view text);
+    // Writes the columns whose bit is set in `mask` (bit c for column c) in one
+    // go and tells the observer once; the other columns keep their texts.
+    void SetRowCells(int row, const RowTexts& texts, unsigned mask);
+
+    // Moves column `from` to index `to` in every row, hidden ones included;
+    // the columns in between shift by one towards the gap.
+    void MoveColumn(int from, int to);
+
+    // Rows that hold any text, shown or hidden (one past the last written row).
+    int StoredRows() const { return static_cast<int>(rows_.size()); }
+
+    void SetObserver(GridObserver* observer) { observer_ = observer; }
+
+private:
+    class Row {
+    public:
+        Row() = default;
+        ~Row();
+        Row(Row&& other) noexcept;
+        Row& operator=(Row&& other) noexcept;
+        Row(const Row&) = delete;
+        Row& operator=(const Row&) = delete;
+
+        std::string_view Cell(int col) const;
+        RowTexts Cells() const;
+        void Assign(const RowTexts& texts);
+        // Returns false when the cell already held `text`.
+        bool Set(int col, std::string_view text);
+
+    private:
+        char* data_ = nullptr;  // null: all eight texts empty
+        std::uint32_t size_ = 0;
+        std::uint32_t capacity_ = 0;
+    };
+
+    Row& StoredRow(int row);
+    static void CheckCell(int col, int row);
+
+    std::vector<Row> rows_;
+    int rowCount_;
+    GridObserver* observer_ = nullptr;
+};
