@@ -5,6 +5,11 @@
 // A number as up to 18 decimal digits: 0.d1d2...dn x 10^Exponent, negated
 // when Negative. Digits never end in '0'; zero has no digits.
 struct DecimalForm {
+    // Exponent of an infinity (Negative gives its sign) and of a NaN; both
+    // have no digits.
+    static constexpr std::int16_t InfinityExponent = 0x7FFF;
+    static constexpr std::int16_t NotANumberExponent = -0x8000;
+
     std::int16_t Exponent = 0;
     bool Negative = false;
     std::uint8_t DigitCount = 0;

@@ -1,0 +1,207 @@
+#include "calc/decimalform.h"
+
+#include <cstring>
+
+namespace {
+
+// 10^0 .. 10^27 are exact in the 64-bit significand; 10^28 .. 10^31 are the
+// nearest extended values.
+constexpr long double kPow10[32] = {
+    1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L,
+    1e8L, 1e9L, 1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
+    1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L,
+    1e24L, 1e25L, 1e26L, 1e27L, 1e28L, 1e29L, 1e30L, 1e31L,
+};
+
+// 10^(32 q), nearest extended value, up to the largest that stays finite.
+constexpr long double kPow10By32[155] = {
+    1e0L, 1e32L, 1e64L, 1e96L, 1e128L, 1e160L, 1e192L, 1e224L,
+    1e256L, 1e288L, 1e320L, 1e352L, 1e384L, 1e416L, 1e448L, 1e480L,
+    1e512L, 1e544L, 1e576L, 1e608L, 1e640L, 1e672L, 1e704L, 1e736L,
+    1e768L, 1e800L, 1e832L, 1e864L, 1e896L, 1e928L, 1e960L, 1e992L,
+    1e1024L, 1e1056L, 1e1088L, 1e1120L, 1e1152L, 1e1184L, 1e1216L, 1e1248L,
+    1e1280L, 1e1312L, 1e1344L, 1e1376L, 1e1408L, 1e1440L, 1e1472L, 1e1504L,
+    1e1536L, 1e1568L, 1e1600L, 1e1632L, 1e1664L, 1e1696L, 1e1728L, 1e1760L,
+    1e1792L, 1e1824L, 1e1856L, 1e1888L, 1e1920L, 1e1952L, 1e1984L, 1e2016L,
+    1e2048L, 1e2080L, 1e2112L, 1e2144L, 1e2176L, 1e2208L, 1e2240L, 1e2272L,
+    1e2304L, 1e2336L, 1e2368L, 1e2400L, 1e2432L, 1e2464L, 1e2496L, 1e2528L,
+    1e2560L, 1e2592L, 1e2624L, 1e2656L, 1e2688L, 1e2720L, 1e2752L, 1e2784L,
+    1e2816L, 1e2848L, 1e2880L, 1e2912L, 1e2944L, 1e2976L, 1e3008L, 1e3040L,
+    1e3072L, 1e3104L, 1e3136L, 1e3168L, 1e3200L, 1e3232L, 1e3264L, 1e3296L,
+    1e3328L, 1e3360L, 1e3392L, 1e3424L, 1e3456L, 1e3488L, 1e3520L, 1e3552L,
+    1e3584L, 1e3616L, 1e3648L, 1e3680L, 1e3712L, 1e3744L, 1e3776L, 1e3808L,
+    1e3840L, 1e3872L, 1e3904L, 1e3936L, 1e3968L, 1e4000L, 1e4032L, 1e4064L,
+    1e4096L, 1e4128L, 1e4160L, 1e4192L, 1e4224L, 1e4256L, 1e4288L, 1e4320L,
+    1e4352L, 1e4384L, 1e4416L, 1e4448L, 1e4480L, 1e4512L, 1e4544L, 1e4576L,
+    1e4608L, 1e4640L, 1e4672L, 1e4704L, 1e4736L, 1e4768L, 1e4800L, 1e4832L,
+    1e4864L, 1e4896L, 1e4928L,
+};
+
+constexpr std::uint64_t kTen17 = 100000000000000000ULL;
+constexpr std::uint64_t kTen18 = 1000000000000000000ULL;
+
+struct ExtendedParts {
+    std::uint64_t significand; // explicit integer bit included
+    int biasedExponent;
+};
+
+inline ExtendedParts Decompose(long double x)
+{
+    unsigned char bytes[sizeof(long double)];
+    std::memcpy(bytes, &x, sizeof x);
+    ExtendedParts parts;
+    std::uint16_t signAndExponent;
+    std::memcpy(&parts.significand, bytes, sizeof parts.significand);
+    std::memcpy(&signAndExponent, bytes + 8, sizeof signAndExponent);
+    parts.biasedExponent = signAndExponent & 0x7FFF;
+    return parts;
+}
+
+// |x| = 1.f x 2^e, also for denormals.
+inline int BinaryExponent(long double x)
+{
+    const ExtendedParts parts = Decompose(x);
+    if (parts.biasedExponent == 0)
+        return -16382 - __builtin_clzll(parts.significand);
+    return parts.biasedExponent - 16383;
+}
+
+// ax x 10^k in extended. Within +-27 the power is exact, so the common range
+// gets one rounding; beyond it at most four, well inside one unit of the
+// 18th digit.
+long double ScaleByPowerOfTen(long double ax, int k)
+{
+    if (k >= 0) {
+        if (k <= 27)
+            return ax * kPow10[k];
+        if (k > 4928) { // only the smallest denormals need more than the table
+            ax *= kPow10By32[154];
+            k -= 4928;
+        }
+        return ax * kPow10By32[k >> 5] * kPow10[k & 31];
+    }
+    k = -k;
+    if (k <= 27)
+        return ax / kPow10[k];
+    return ax / (kPow10By32[k >> 5] * kPow10[k & 31]);
+}
+
+// The integer nearest to s, ties to even, for 1 <= s < 2^64: read off the
+// significand instead of going through an x87 integer store, which needs a
+// control-word switch for truncation.
+inline std::uint64_t RoundToInteger(long double s)
+{
+    const ExtendedParts parts = Decompose(s);
+    const int shift = 16383 + 63 - parts.biasedExponent;
+    if (shift <= 0)
+        return parts.significand;
+    if (shift >= 64)
+        return 0;
+    const std::uint64_t whole = parts.significand >> shift;
+    const std::uint64_t rest = parts.significand & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    return whole + ((rest > half || (rest == half && (whole & 1))) ? 1 : 0);
+}
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+inline void WriteNineDigits(std::uint32_t value, char* out)
+{
+    out[0] = static_cast<char>('0' + value / 100000000);
+    value %= 100000000;
+    for (int i = 7; i >= 1; i -= 2) {
+        const std::uint32_t pair = value % 100;
+        value /= 100;
+        out[i] = kDigitPairs[2 * pair];
+        out[i + 1] = kDigitPairs[2 * pair + 1];
+    }
+}
+
+inline DecimalForm ZeroForm(int exponent)
+{
+    DecimalForm form;
+    form.Exponent = static_cast<std::int16_t>(exponent);
+    return form;
+}
+
+} // namespace
+
+DecimalForm MakeDecimalForm(long double x, int precision, int decimals)
+{
+    if (x == 0)
+        return ZeroForm(0);
+    if (!__builtin_isfinite(x)) {
+        DecimalForm form;
+        form.Exponent = __builtin_isnan(x) ? DecimalForm::NotANumberExponent : DecimalForm::InfinityExponent;
+        form.Negative = !__builtin_isnan(x) && x < 0;
+        return form;
+    }
+    const long double ax = x < 0 ? -x : x;
+
+    // Digits before the point, estimated from the binary exponent; 19728/65536
+    // is just below log10(2), so for |x| >= 1 the estimate is never too high.
+    int n = ((BinaryExponent(ax) * 19728) >> 16) + 1;
+    std::uint64_t s = RoundToInteger(ScaleByPowerOfTen(ax, 18 - n));
+    if (s < kTen17) {
+        // Below about 1e-205 the estimate's error outgrows the gap to the
+        // next power of ten and it can be one too high.
+        --n;
+        s = RoundToInteger(ScaleByPowerOfTen(ax, 18 - n));
+    }
+    if (s >= kTen18) {
+        // One too low: drop the 19th digit, rounding again (ties to even).
+        const std::uint64_t last = s % 10;
+        s /= 10;
+        if (last > 5 || (last == 5 && (s & 1)))
+            ++s;
+        ++n;
+        if (s == kTen18) { // 999...9.5 carried into a 19th digit
+            s = kTen17;
+            ++n;
+        }
+    }
+
+    int keep = n + decimals;
+    if (keep < 0)
+        return ZeroForm(0);
+    if (keep > precision)
+        keep = precision;
+
+    DecimalForm form;
+    char* digits = form.Digits;
+    WriteNineDigits(static_cast<std::uint32_t>(s / 1000000000), digits);
+    WriteNineDigits(static_cast<std::uint32_t>(s % 1000000000), digits + 9);
+
+    int count = 18;
+    if (keep < 18) {
+        count = keep;
+        if (digits[keep] >= '5') {
+            // Half up on the decimal digits: the nines the carry passes
+            // become trailing zeros and are cut below.
+            int i = keep - 1;
+            while (i >= 0 && digits[i] == '9')
+                --i;
+            if (i < 0) {
+                digits[0] = '1';
+                count = 1;
+                ++n;
+            } else {
+                ++digits[i];
+                count = i + 1;
+            }
+        }
+    }
+    while (count > 0 && digits[count - 1] == '0')
+        --count;
+    if (count == 0)
+        return ZeroForm(n);
+    std::memset(digits + count, 0, sizeof form.Digits - static_cast<std::size_t>(count));
+
+    form.Exponent = static_cast<std::int16_t>(n);
+    form.Negative = x < 0;
+    form.DigitCount = static_cast<std::uint8_t>(count);
+    return form;
+}

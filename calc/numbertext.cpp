@@ -1,0 +1,253 @@
+#include "calc/numbertext.h"
+
+#include "calc/exception.h"
+#include "calc/numberformatsettings.h"
+
+#include <charconv>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+#include <string>
+
+namespace {
+
+// 10^0 .. 10^27: every one exact in the 64-bit significand.
+constexpr long double kExactPow10[28] = {
+    1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L,
+    1e8L, 1e9L, 1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
+    1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L,
+    1e24L, 1e25L, 1e26L, 1e27L,
+};
+
+// The exponent stops taking digits once it reaches this; a digit left over
+// then rejects the text (1E5000).
+constexpr int kExponentDigitLimit = 500;
+
+// Enough for every layout: sign, 18 digits, separator, padding zeros up to
+// the largest fixed exponent (15), "E-4951".
+constexpr int kFormatBufferSize = 64;
+
+inline bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+[[noreturn, gnu::cold]] void Reject(const AnsiString& text)
+{
+    throw EConvertError("'" + text.str() + "' is not a valid floating point value");
+}
+
+locale_t ClassicLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    return locale;
+}
+
+// Correctly rounded conversion for what the exact path cannot do: more than
+// 19 significant digits or a power of ten beyond 10^27.
+[[gnu::noinline]] long double ConvertLong(std::string_view integerDigits, std::string_view fractionDigits, int exponent)
+{
+    std::string normal;
+    normal.reserve(integerDigits.size() + fractionDigits.size() + 8);
+    normal.append(integerDigits);
+    normal.push_back('.');
+    normal.append(fractionDigits);
+    normal.push_back('e');
+    char buffer[8];
+    normal.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, exponent).ptr);
+    return strtold_l(normal.c_str(), nullptr, ClassicLocale());
+}
+
+inline char* CopyDigits(char* out, const char* digits, int count)
+{
+    std::memcpy(out, digits, static_cast<std::size_t>(count));
+    return out + count;
+}
+
+inline char* Zeros(char* out, int count)
+{
+    std::memset(out, '0', static_cast<std::size_t>(count));
+    return out + count;
+}
+
+// Not-finite values are written without a sign; false when x is finite.
+inline bool WriteSpecial(long double x, AnsiString& result)
+{
+    if (__builtin_isnan(x)) {
+        result = AnsiString("NAN");
+        return true;
+    }
+    if (__builtin_isinf(x)) {
+        result = AnsiString("INF");
+        return true;
+    }
+    return false;
+}
+
+char* WriteGeneralLayout(const DecimalForm& form, int precision, char separator, char* out)
+{
+    const int exponent = form.Exponent;
+    const int count = form.DigitCount;
+    if (form.Negative)
+        *out++ = '-';
+    if (exponent > precision || exponent < -3) {
+        *out++ = count > 0 ? form.Digits[0] : '0';
+        if (count > 1) {
+            *out++ = separator;
+            out = CopyDigits(out, form.Digits + 1, count - 1);
+        }
+        *out++ = 'E';
+        const int power = count > 0 ? exponent - 1 : 0;
+        return std::to_chars(out, out + 8, power).ptr;
+    }
+    if (exponent > 0) {
+        if (count <= exponent)
+            return Zeros(CopyDigits(out, form.Digits, count), exponent - count);
+        out = CopyDigits(out, form.Digits, exponent);
+        *out++ = separator;
+        return CopyDigits(out, form.Digits + exponent, count - exponent);
+    }
+    *out++ = '0';
+    if (count > 0) {
+        *out++ = separator;
+        out = Zeros(out, -exponent);
+        out = CopyDigits(out, form.Digits, count);
+    }
+    return out;
+}
+
+} // namespace
+
+long double ParseDecimalText(const AnsiString& text)
+{
+    const char separator = NumberFormatSettings::Current().DecimalSeparator;
+    const char* p = text.view().data();
+    const char* const end = p + text.view().size();
+
+    while (p != end && *p == ' ')
+        ++p;
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+
+    // Up to 19 significant digits fit a uint64 exactly; leading zeros are
+    // not significant.
+    std::uint64_t mantissa = 0;
+    int significant = 0;
+    bool tooManyDigits = false;
+    auto accumulate = [&](char c) {
+        const unsigned digit = static_cast<unsigned>(c - '0');
+        if (mantissa == 0 && digit == 0)
+            return;
+        if (significant == 19) {
+            tooManyDigits = true;
+            return;
+        }
+        mantissa = mantissa * 10 + digit;
+        ++significant;
+    };
+
+    const char* const integerBegin = p;
+    while (p != end && IsDigit(*p))
+        accumulate(*p++);
+    const char* const integerEnd = p;
+    const char* fractionBegin = p;
+    bool sawSeparator = false;
+    if (p != end && *p == separator) {
+        sawSeparator = true;
+        fractionBegin = ++p;
+        while (p != end && IsDigit(*p))
+            accumulate(*p++);
+    }
+    const char* const fractionEnd = p;
+    if (integerBegin == integerEnd && !sawSeparator)
+        Reject(text);
+
+    int exponent = 0;
+    if (p != end && (*p == 'E' || *p == 'e')) {
+        ++p;
+        bool exponentNegative = false;
+        if (p != end && (*p == '+' || *p == '-')) {
+            exponentNegative = *p == '-';
+            ++p;
+        }
+        while (p != end && IsDigit(*p) && exponent < kExponentDigitLimit)
+            exponent = exponent * 10 + (*p++ - '0');
+        if (exponentNegative)
+            exponent = -exponent;
+    }
+
+    while (p != end && *p == ' ')
+        ++p;
+    if (p != end)
+        Reject(text);
+
+    if (mantissa == 0)
+        return negative ? -0.0L : 0.0L;
+
+    long double value;
+    const long long fractionCount = fractionEnd - fractionBegin;
+    const long long power = exponent - fractionCount;
+    if (!tooManyDigits && power >= -27 && power <= 27) {
+        // Both factors exact: one correctly rounded operation.
+        const long double digits = static_cast<long double>(mantissa);
+        value = power >= 0 ? digits * kExactPow10[power] : digits / kExactPow10[-power];
+    } else {
+        value = ConvertLong(std::string_view(integerBegin, static_cast<std::size_t>(integerEnd - integerBegin)),
+                            std::string_view(fractionBegin, static_cast<std::size_t>(fractionCount)), exponent);
+        // Overflow rejects; underflow reads as zero or a denormal.
+        if (__builtin_isinf(value))
+            Reject(text);
+    }
+    return negative ? -value : value;
+}
+
+AnsiString FormatGeneralNumber(long double x)
+{
+    AnsiString result;
+    if (WriteSpecial(x, result))
+        return result;
+    const DecimalForm form = MakeDecimalForm(x, 15, 9999);
+    char buffer[kFormatBufferSize];
+    const char* end = WriteGeneralLayout(form, 15, NumberFormatSettings::Current().DecimalSeparator, buffer);
+    return AnsiString(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+}
+
+AnsiString FormatFixed2(long double x)
+{
+    AnsiString result;
+    if (WriteSpecial(x, result))
+        return result;
+    const DecimalForm form = MakeDecimalForm(x, 8, 2);
+    const char separator = NumberFormatSettings::Current().DecimalSeparator;
+    char buffer[kFormatBufferSize];
+    char* out = buffer;
+    if (form.Exponent > 8) {
+        out = WriteGeneralLayout(form, 8, separator, out);
+    } else {
+        const int exponent = form.Exponent;
+        const int count = form.DigitCount;
+        if (form.Negative)
+            *out++ = '-';
+        int next = 0; // next digit of the form to write
+        if (exponent <= 0) {
+            *out++ = '0';
+        } else if (count <= exponent) {
+            out = Zeros(CopyDigits(out, form.Digits, count), exponent - count);
+            next = exponent;
+        } else {
+            out = CopyDigits(out, form.Digits, exponent);
+            next = exponent;
+        }
+        *out++ = separator;
+        int written = 0;
+        for (int step = exponent; step < 0 && written < 2; ++step, ++written)
+            *out++ = '0';
+        for (; written < 2; ++written, ++next)
+            *out++ = next < count ? form.Digits[next] : '0';
+    }
+    return AnsiString(std::string_view(buffer, static_cast<std::size_t>(out - buffer)));
+}
