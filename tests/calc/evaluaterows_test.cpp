@@ -1,0 +1,354 @@
+#include "calc/evaluaterows.h"
+
+#include "calc/exception.h"
+#include "calc/numberformatsettings.h"
+#include "grid/gridobserver.h"
+#include "grid/gridstore.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+using Row = std::array<std::string, GridStore::ColCount>;
+
+const Row kHeaders = {" Stock", " Shares", " Buy ", " B.total", " Sell", " S.total", " Profit $", " Profit %"};
+const char* const kDefaultCommission = "     9,99";
+
+// The worked example, before and after a run with the default commission in
+// a comma locale.
+const Row kExample = {"IBM", "10", "12 3/8", "b", "13", "s", "p", "%"};
+const Row kExampleDone = {"IBM", "10", "12 3/8", "133,74", "13", "120,01", "-13,73", "-10,27"};
+// Below a failing row: its empty inputs would turn into "0" if it were reached.
+const Row kLater = {"SAP", "", "", "old b", "", "old s", "old p", "old %"};
+
+struct Write {
+    int col;
+    int row;
+    std::string text;
+    friend bool operator==(const Write&, const Write&) = default;
+    friend std::ostream& operator<<(std::ostream& os, const Write& w) {
+        return os << "(" << w.col << "," << w.row << ",\"" << w.text << "\")";
+    }
+};
+
+// Records each write with the text the cell holds right after it.
+class WriteLog : public GridObserver {
+public:
+    explicit WriteLog(const GridStore& grid) : grid_(grid) {}
+    void CellChanged(int col, int row) override { writes.push_back({col, row, std::string(grid_.Cell(col, row))}); }
+    void RowsChanged(int, int) override { ADD_FAILURE() << "rows written in one go"; }
+    void RowCountChanged(int, int) override { ADD_FAILURE() << "row count changed"; }
+    void ColumnMoved(int, int) override { ADD_FAILURE() << "column moved"; }
+
+    std::vector<Write> writes;
+
+private:
+    const GridStore& grid_;
+};
+
+void Fill(GridStore& grid, const std::vector<Row>& rows) {
+    for (int c = 0; c < GridStore::ColCount; ++c) grid.SetCell(c, 0, kHeaders[c]);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < GridStore::ColCount; ++c) grid.SetCell(c, static_cast<int>(r) + 1, rows[r][c]);
+}
+
+void ExpectRows(const GridStore& grid, const std::vector<Row>& rows) {
+    for (int c = 0; c < GridStore::ColCount; ++c) EXPECT_EQ(grid.Cell(c, 0), kHeaders[c]);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < GridStore::ColCount; ++c)
+            EXPECT_EQ(std::string(grid.Cell(c, static_cast<int>(r) + 1)), rows[r][c]) << "col " << c << " row " << r + 1;
+}
+
+struct RunCase {
+    const char* name;
+    char decimal;
+    std::string commission;
+    std::vector<Row> before;
+    std::vector<Row> after;
+    // Null for a run that completes.
+    const std::type_info* failure;
+    std::string message;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
+const RunCase kRunCases[] = {
+    {"WorkedExampleComma", ',', kDefaultCommission, {kExample}, {kExampleDone}, nullptr, ""},
+    {"WorkedExamplePoint",
+     '.',
+     "     9.99",
+     {kExample},
+     {{"IBM", "10", "12 3/8", "133.74", "13", "120.01", "-13.73", "-10.27"}},
+     nullptr,
+     ""},
+    // In a point locale the comma cannot be the decimal separator, nor a
+    // thousands separator before two digits.
+    {"CommaCommissionInPointLocale",
+     '.',
+     kDefaultCommission,
+     {{"", "", "", "b", "", "s", "p", "%"}},
+     {{"", "0", "0", "b", "0", "s", "p", "%"}},
+     &typeid(EVariantError),
+     "Invalid variant type conversion"},
+    {"EmptyRowsGetDefaults",
+     ',',
+     kDefaultCommission,
+     {Row{}, {"X", "", "5", "", "7", "", "", ""}},
+     {{"", "0", "0", "9,99", "0", "-9,99", "-19,98", "-200,00"},
+      {"X", "0", "5", "9,99", "7", "-9,99", "-19,98", "-200,00"}},
+     nullptr,
+     ""},
+    {"EqualTotalsGiveZero",
+     ',',
+     kDefaultCommission,
+     {{"X", "1", "0", "", "19,98", "", "", ""}},
+     {{"X", "1", "0", "9,99", "19,98", "9,99", "0,00", "0,00"}},
+     nullptr,
+     ""},
+    {"SellNotationLongerThanBuy",
+     ',',
+     kDefaultCommission,
+     {{"X", "10", "10", "", "10 1/2", "", "", ""}},
+     {{"X", "10", "10", "109,99", "10 1/2", "95,01", "-14,98", "-13,62"}},
+     nullptr,
+     ""},
+    {"ZeroCommissionStopsAtEmptyRow",
+     ',',
+     "0",
+     {kExample, Row{}, kLater},
+     {{"IBM", "10", "12 3/8", "123,75", "13", "130", "6,25", "5,05"}, {"", "0", "0", "0", "0", "0", "0", ""}, kLater},
+     &typeid(EInvalidOp),
+     "Invalid floating point operation"},
+    {"CommissionOfBlanks",
+     ',',
+     "     ",
+     {{"", "", "5", "b", "6", "s", "p", "%"}, kLater},
+     {{"", "0", "5", "b", "6", "s", "p", "%"}, kLater},
+     &typeid(EVariantError),
+     "Invalid variant type conversion"},
+    {"SharesRejectedInRowThreeOfFive",
+     ',',
+     kDefaultCommission,
+     {kExample, kExample, {"X", "ten", "", "b", "13", "s", "p", "%"}, kLater, kLater},
+     {kExampleDone, kExampleDone, {"X", "ten", "0", "b", "13", "s", "p", "%"}, kLater, kLater},
+     &typeid(EVariantError),
+     "Invalid variant type conversion"},
+    {"SharesInNotation",
+     ',',
+     kDefaultCommission,
+     {kExample, {"X", "10 1/2", "12", "b", "13", "s", "p", "%"}, kLater},
+     {kExampleDone, {"X", "10 1/2", "12", "b", "13", "s", "p", "%"}, kLater},
+     &typeid(EVariantError),
+     "Invalid variant type conversion"},
+    {"PlainBuyRejectedAfterSellNotation",
+     ',',
+     kDefaultCommission,
+     {kExample, {"X", "10", "abc", "b", "13 1/2", "s", "p", "%"}, kLater},
+     {kExampleDone, {"X", "10", "abc", "b", "13 1/2", "125,01", "p", "%"}, kLater},
+     &typeid(EVariantError),
+     "Invalid variant type conversion"},
+    {"PlainSellRejected",
+     ',',
+     kDefaultCommission,
+     {kExample, {"X", "10", "12,375", "b", "13x", "s", "p", "%"}, kLater},
+     {kExampleDone, {"X", "10", "12,375", "133,74", "13x", "s", "p", "%"}, kLater},
+     &typeid(EVariantError),
+     "Invalid variant type conversion"},
+    {"NotationPartRejectedAfterEarlierSlash",
+     ',',
+     kDefaultCommission,
+     {kExample, {"X", "10", "12 3/", "b", "1/2", "s", "p", "%"}, kLater},
+     {kExampleDone, {"X", "10", "12 3/", "b", "1/2", "-4,99", "p", "%"}, kLater},
+     &typeid(EConvertError),
+     "'' is not a valid floating point value"},
+    {"ZeroDenominator",
+     ',',
+     kDefaultCommission,
+     {kExample, {"X", "10", "1 1/0", "b", "", "s", "p", "%"}, kLater},
+     {kExampleDone, {"X", "10", "1 1/0", "b", "0", "s", "p", "%"}, kLater},
+     &typeid(EZeroDivide),
+     "Floating point division by zero"},
+    {"ProductBeyondDoubleRange",
+     ',',
+     kDefaultCommission,
+     {kExample, {"X", "1E200", "1E200", "b", "1", "s", "p", "%"}, kLater},
+     {kExampleDone, {"X", "1E200", "1E200", "b", "1", "s", "p", "%"}, kLater},
+     &typeid(EOverflow),
+     "Floating point overflow"},
+    {"ZeroBuyTotalWithLoss",
+     ',',
+     kDefaultCommission,
+     {kExample, {"X", "1", "-9,99", "b", "5", "s", "p", "%"}, kLater},
+     {kExampleDone, {"X", "1", "-9,99", "0", "5", "-4,99", "-4,99", "%"}, kLater},
+     &typeid(EZeroDivide),
+     "Floating point division by zero"},
+    {"PercentBeyondSingleRange",
+     ',',
+     kDefaultCommission,
+     {kExample, {"X", "1", "0", "b", "1E300", "s", "p", "%"}, kLater},
+     {kExampleDone, {"X", "1", "0", "9,99", "1E300", "1E300", "1E300", "1,001001001001E301"}, kLater},
+     &typeid(EVariantError),
+     "Invalid variant type conversion"},
+    {"ProfitBeyondSingleRange",
+     ',',
+     kDefaultCommission,
+     {kExample, {"X", "1", "1E40", "b", "2E40", "s", "p", "%"}, kLater},
+     {kExampleDone, {"X", "1", "1E40", "1E40", "2E40", "2E40", "1E40", "100,00"}, kLater},
+     &typeid(EVariantError),
+     "Invalid variant type conversion"},
+};
+
+class EvaluateRowsRun : public testing::TestWithParam<RunCase> {};
+
+TEST_P(EvaluateRowsRun, WritesUpToTheFailure) {
+    const RunCase& c = GetParam();
+    ScopedFormatSettings settings(c.decimal, c.decimal == ',' ? '.' : ',');
+    GridStore grid(static_cast<int>(c.before.size()) + 1);
+    Fill(grid, c.before);
+
+    try {
+        EvaluateRows(grid, c.commission);
+        EXPECT_EQ(c.failure, nullptr) << "completed, expected " << c.message;
+    } catch (const Exception& e) {
+        ASSERT_NE(c.failure, nullptr) << "failed with " << e.Message();
+        EXPECT_EQ(typeid(e), *c.failure) << typeid(e).name();
+        EXPECT_EQ(e.Message(), c.message);
+    }
+    ExpectRows(grid, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EvaluateRowsRun, testing::ValuesIn(kRunCases),
+                         [](const testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+
+// Every write of one row, in order, including those a later write replaces.
+struct OrderCase {
+    const char* name;
+    Row row;
+    std::vector<Write> writes;
+};
+
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+
+const OrderCase kOrderCases[] = {
+    {"WorkedExample",
+     kExample,
+     {{3, 1, "133,74"},
+      {5, 1, "120,01"},
+      {6, 1, "-13,73"},
+      {7, 1, "-10,266188126215"},
+      {7, 1, "-10,27"},
+      {6, 1, "-13,73"}}},
+    {"DefaultsFirst",
+     Row{},
+     {{1, 1, "0"},
+      {2, 1, "0"},
+      {4, 1, "0"},
+      {3, 1, "9,99"},
+      {5, 1, "-9,99"},
+      {6, 1, "-19,98"},
+      {7, 1, "-200"},
+      {7, 1, "-200,00"},
+      {6, 1, "-19,98"}}},
+    {"TwoFractionsInBuyLastStands",
+     {"X", "10", " 1/2  1/4", "", "2", "", "", ""},
+     {{3, 1, "14,99"},
+      {3, 1, "12,49"},
+      {5, 1, "10,01"},
+      {6, 1, "-2,48"},
+      {7, 1, "-19,8558847077662"},
+      {7, 1, "-19,86"},
+      {6, 1, "-2,48"}}},
+    {"SellNotationBeforePlainBuy",
+     {"X", "10", "12,375", "", "13 1/2", "", "", ""},
+     {{5, 1, "125,01"},
+      {3, 1, "133,74"},
+      {6, 1, "-8,73"},
+      // The totals' doubles differ by 8.730000000000004, which shows in
+      // the fifteenth digit.
+      {7, 1, "-6,52759084791387"},
+      {7, 1, "-6,53"},
+      {6, 1, "-8,73"}}},
+    {"EarlierSellSlashFirst",
+     {"X", "10", "12 3/8", "", "1/2", "", "", ""},
+     {{5, 1, "-4,99"},
+      {3, 1, "133,74"},
+      {6, 1, "-138,73"},
+      {7, 1, "-103,731120083745"},
+      {7, 1, "-103,73"},
+      {6, 1, "-138,73"}}},
+    {"SamePositionBuyFirst",
+     {"X", "10", "1 1/2", "", "2 1/2", "", "", ""},
+     {{3, 1, "24,99"},
+      {5, 1, "15,01"},
+      {6, 1, "-9,98"},
+      {7, 1, "-39,9359743897559"},
+      {7, 1, "-39,94"},
+      {6, 1, "-9,98"}}},
+};
+
+class EvaluateRowsOrder : public testing::TestWithParam<OrderCase> {};
+
+TEST_P(EvaluateRowsOrder, WritesInOrder) {
+    ScopedFormatSettings settings(',', '.');
+    GridStore grid(2);
+    Fill(grid, {GetParam().row});
+    WriteLog log(grid);
+    grid.SetObserver(&log);
+    EvaluateRows(grid, kDefaultCommission);
+    EXPECT_EQ(log.writes, GetParam().writes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EvaluateRowsOrder, testing::ValuesIn(kOrderCases),
+                         [](const testing::TestParamInfo<OrderCase>& info) { return info.param.name; });
+
+TEST(EvaluateRows, HeaderOnlyGridIsLeftAlone) {
+    ScopedFormatSettings settings(',', '.');
+    GridStore grid(1);
+    Fill(grid, {Row{}});  // a hidden row below the header
+    WriteLog log(grid);
+    grid.SetObserver(&log);
+    // A commission that fails at the first total: no row is evaluated.
+    EXPECT_NO_THROW(EvaluateRows(grid, "     "));
+    EXPECT_TRUE(log.writes.empty());
+    ExpectRows(grid, {Row{}});
+}
+
+// Lowers the row count while the first row is being written.
+class ShrinkOnWrite : public GridObserver {
+public:
+    explicit ShrinkOnWrite(GridStore& grid) : grid_(grid) {}
+    void CellChanged(int, int row) override {
+        if (row == 1) grid_.SetRowCount(2);
+    }
+    void RowsChanged(int, int) override {}
+    void RowCountChanged(int, int) override {}
+    void ColumnMoved(int, int) override {}
+
+private:
+    GridStore& grid_;
+};
+
+TEST(EvaluateRows, RowCountIsReadBeforeEachRow) {
+    ScopedFormatSettings settings(',', '.');
+    GridStore grid(4);
+    Fill(grid, {kExample, kLater, kLater});
+    ShrinkOnWrite shrink(grid);
+    grid.SetObserver(&shrink);
+    EvaluateRows(grid, kDefaultCommission);
+    ExpectRows(grid, {kExampleDone, kLater, kLater});
+}
+
+TEST(ComissionAfterChange, OnlyTheEmptyTextBecomesZero) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {{"", "0"}, {"0", "0"}, {"     ", "     "}, {"     9,99", "     9,99"}, {"abc", "abc"}};
+    for (const auto& c : cases) EXPECT_EQ(ComissionAfterChange(c.text).str(), c.expected) << '"' << c.text << '"';
+}
+
+}  // namespace
