@@ -19,6 +19,7 @@ class Variant {
 public:
     Variant();
     Variant(const AnsiString& text);
+    Variant(AnsiString&& text) noexcept;
     Variant(std::int32_t value);
     explicit Variant(double value);
     explicit Variant(float value);
@@ -47,5 +48,9 @@ public:
     float ToSingle() const;
 
 private:
-    // (the implementer chooses the representation)
+    // Every integer and single is exactly a double, so one field holds the
+    // number of all three numeric kinds and copies need no switch on the kind.
+    VariantKind kind_;
+    double number_;
+    AnsiString text_;
 };
