@@ -1,87 +1,136 @@
 #include "calc/evaluaterows.h"
 
+#include "calc/conversionservice.h"
 #include "calc/numbertext.h"
 #include "calc/pricenotation.h"
 #include "calc/variant.h"
 #include "grid/gridstore.h"
 
 #include <algorithm>
-#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace {
 
 enum Column { Shares = 1, Buy = 2, BuyTotal = 3, Sell = 4, SellTotal = 5, Profit = 6, ProfitPercent = 7 };
 
-// A cell's current text as a text Variant. The copy is taken before anything
-// else is written, since a write to the row may move the texts it points into.
-Variant CellVariant(const GridStore& grid, int col, int row) { return Variant(AnsiString(grid.Cell(col, row))); }
+// The number a text operand of a Variant operation turns into. TextToNumber
+// depends only on the text and the separators, which no step of a run can
+// change, so a text converted once need not be converted again: each row
+// reads B.total and S.total back seven times and the commission is the same
+// for every total. Converting through here, right operand before left one and
+// both before the arithmetic, fails exactly where the Variant would.
+class TextNumber {
+public:
+    double operator()(std::string_view text) {
+        if (!known_ || text != text_) {
+            known_ = false;
+            value_ = TextToNumber(AnsiString(text));
+            text_.assign(text);
+            known_ = true;
+        }
+        return value_;
+    }
 
-void SetDefault(GridStore& grid, int col, int row) {
-    if (grid.Cell(col, row).empty()) grid.SetCell(col, row, "0");
-}
+private:
+    std::string text_;
+    double value_ = 0;
+    bool known_ = false;
+};
 
-// (Shares x price) + commission for the buy side, - commission for the sell side.
-void WriteTotal(GridStore& grid, int row, Column total, const Variant& price, const Variant& commission) {
-    const Variant cost = CellVariant(grid, Shares, row) * price;
-    const Variant result = total == BuyTotal ? cost + commission : cost - commission;
-    grid.SetCell(total, row, result.ToText().view());
-}
+class RowEvaluator {
+public:
+    RowEvaluator(GridStore& grid, const AnsiString& commission) : grid_(grid), commissionText_(commission.view()) {}
 
-Variant ProfitFromCells(const GridStore& grid, int row) {
-    return CellVariant(grid, SellTotal, row) - CellVariant(grid, BuyTotal, row);
-}
+    void Evaluate(int row) {
+        SetDefault(Shares, row);
+        SetDefault(Buy, row);
+        SetDefault(Sell, row);
 
-Variant PercentFromCells(const GridStore& grid, int row) {
-    const Variant buyTotal = CellVariant(grid, BuyTotal, row);
-    return ((CellVariant(grid, SellTotal, row) - buyTotal) * Variant(100)) / buyTotal;
-}
-
-bool HasSlash(const AnsiString& text) { return text.view().find('/') != std::string_view::npos; }
-
-void EvaluateRow(GridStore& grid, int row, const Variant& commission) {
-    SetDefault(grid, Shares, row);
-    SetDefault(grid, Buy, row);
-    SetDefault(grid, Sell, row);
-
-    // Buy and Sell are scanned side by side, Buy first at each position, so a
-    // slash in either text writes its total in the order of the positions.
-    const AnsiString buy(grid.Cell(Buy, row));
-    const AnsiString sell(grid.Cell(Sell, row));
-    bool buyPlain = true;
-    bool sellPlain = true;
-    // Without a slash the scan yields nothing, so most rows can skip it.
-    if (HasSlash(buy) || HasSlash(sell)) {
-        PriceScanState buyState;
-        PriceScanState sellState;
-        const int longer = std::max(buy.Length(), sell.Length());
-        for (int p = 1; p <= longer; ++p) {
-            if (auto price = ScanPricePosition(buy, p, buyState)) {
-                WriteTotal(grid, row, BuyTotal, Variant(std::move(*price)), commission);
-                buyPlain = false;
-            }
-            if (auto price = ScanPricePosition(sell, p, sellState)) {
-                WriteTotal(grid, row, SellTotal, Variant(std::move(*price)), commission);
-                sellPlain = false;
+        bool buyPlain = true;
+        bool sellPlain = true;
+        // Without a slash the scan yields nothing, so most rows skip it.
+        if (HasSlash(grid_.Cell(Buy, row)) || HasSlash(grid_.Cell(Sell, row))) {
+            // Copies: a total written during the scan may move the row's texts.
+            buy_ = grid_.Cell(Buy, row);
+            sell_ = grid_.Cell(Sell, row);
+            // Buy and Sell are scanned side by side, Buy first at each
+            // position, so a slash in either text writes its total in the
+            // order of the positions.
+            PriceScanState buyState;
+            PriceScanState sellState;
+            const int longer = std::max(buy_.Length(), sell_.Length());
+            for (int p = 1; p <= longer; ++p) {
+                if (auto price = ScanPricePosition(buy_, p, buyState)) {
+                    WriteTotal(row, BuyTotal, price->view());
+                    buyPlain = false;
+                }
+                if (auto price = ScanPricePosition(sell_, p, sellState)) {
+                    WriteTotal(row, SellTotal, price->view());
+                    sellPlain = false;
+                }
             }
         }
-    }
-    if (buyPlain) WriteTotal(grid, row, BuyTotal, CellVariant(grid, Buy, row), commission);
-    if (sellPlain) WriteTotal(grid, row, SellTotal, CellVariant(grid, Sell, row), commission);
+        if (buyPlain) WriteTotal(row, BuyTotal, grid_.Cell(Buy, row));
+        if (sellPlain) WriteTotal(row, SellTotal, grid_.Cell(Sell, row));
 
-    // Each figure is written twice: first as the double's text, then rounded
-    // to single precision with two decimals, the percent before the profit.
-    grid.SetCell(Profit, row, ProfitFromCells(grid, row).ToText().view());
-    grid.SetCell(ProfitPercent, row, PercentFromCells(grid, row).ToText().view());
-    grid.SetCell(ProfitPercent, row, FormatFixed2(PercentFromCells(grid, row).ToSingle()).view());
-    grid.SetCell(Profit, row, FormatFixed2(ProfitFromCells(grid, row).ToSingle()).view());
-}
+        // Each figure is written twice: first as the double's text, then
+        // rounded to single precision with two decimals, the percent before
+        // the profit.
+        grid_.SetCell(Profit, row, ProfitFromCells(row).ToText().view());
+        grid_.SetCell(ProfitPercent, row, PercentFromCells(row).ToText().view());
+        grid_.SetCell(ProfitPercent, row, FormatFixed2(PercentFromCells(row).ToSingle()).view());
+        grid_.SetCell(Profit, row, FormatFixed2(ProfitFromCells(row).ToSingle()).view());
+    }
+
+private:
+    static bool HasSlash(std::string_view text) { return text.find('/') != std::string_view::npos; }
+
+    void SetDefault(int col, int row) {
+        if (grid_.Cell(col, row).empty()) grid_.SetCell(col, row, "0");
+    }
+
+    // (Shares x price) + commission on the buy side, - commission on the sell side.
+    void WriteTotal(int row, Column total, std::string_view priceText) {
+        const Variant price(price_(priceText));
+        const Variant shares(shares_(grid_.Cell(Shares, row)));
+        const Variant cost = shares * price;
+        const Variant commission(commission_(commissionText_));
+        const Variant result = total == BuyTotal ? cost + commission : cost - commission;
+        grid_.SetCell(total, row, result.ToText().view());
+    }
+
+    // S.total - B.total, both read from their cells.
+    Variant ProfitFromCells(int row) {
+        const Variant buyTotal(buyTotal_(grid_.Cell(BuyTotal, row)));
+        const Variant sellTotal(sellTotal_(grid_.Cell(SellTotal, row)));
+        return sellTotal - buyTotal;
+    }
+
+    // ((S.total - B.total) x 100) / B.total.
+    Variant PercentFromCells(int row) {
+        const Variant scaled = ProfitFromCells(row) * Variant(100);
+        const Variant buyTotal(buyTotal_(grid_.Cell(BuyTotal, row)));
+        return scaled / buyTotal;
+    }
+
+    GridStore& grid_;
+    std::string_view commissionText_;
+    AnsiString buy_;
+    AnsiString sell_;
+    TextNumber commission_;
+    TextNumber shares_;
+    TextNumber price_;
+    TextNumber buyTotal_;
+    TextNumber sellTotal_;
+};
 
 }  // namespace
 
 void EvaluateRows(GridStore& grid, const AnsiString& commission) {
-    // The commission cannot change during a run, so one Variant serves every total.
-    const Variant commissionValue(commission);
-    for (int row = 1; row < grid.RowCount(); ++row) EvaluateRow(grid, row, commissionValue);
+    RowEvaluator evaluator(grid, commission);
+    for (int row = 1; row < grid.RowCount(); ++row) evaluator.Evaluate(row);
 }
 
 AnsiString ComissionAfterChange(const AnsiString& text) { return text.IsEmpty() ? AnsiString("0") : text; }

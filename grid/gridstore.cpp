@@ -42,6 +42,25 @@ const char* GetVarint(const char* in, std::size_t& value) {
     return in;
 }
 
+// Texts are short: a one-byte length is decoded inline, longer ones by GetVarint.
+const char* ReadText(const char* in, std::string_view& text) {
+    const auto first = static_cast<unsigned char>(*in);
+    std::size_t length = first;
+    if (first < 0x80) {
+        ++in;
+    } else {
+        in = GetVarint(in, length);
+    }
+    text = {in, length};
+    return in + length;
+}
+
+const char* SkipTexts(const char* in, int count) {
+    std::string_view text;
+    for (int c = 0; c < count; ++c) in = ReadText(in, text);
+    return in;
+}
+
 std::size_t EncodedSize(std::string_view text) { return VarintSize(text.size()) + text.size(); }
 
 char* PutText(char* out, std::string_view text) {
@@ -86,27 +105,16 @@ GridStore::Row& GridStore::Row::operator=(Row&& other) noexcept {
 }
 
 std::string_view GridStore::Row::Cell(int col) const {
-    if (!data_) return {};
-    const char* p = data_;
-    std::size_t length;
-    for (int c = 0; c < col; ++c) {
-        p = GetVarint(p, length);
-        p += length;
-    }
-    p = GetVarint(p, length);
-    return {p, length};
+    std::string_view text;
+    if (data_) ReadText(SkipTexts(data_, col), text);
+    return text;
 }
 
 GridStore::RowTexts GridStore::Row::Cells() const {
     RowTexts texts{};
     if (!data_) return texts;
     const char* p = data_;
-    for (auto& text : texts) {
-        std::size_t length;
-        p = GetVarint(p, length);
-        text = {p, length};
-        p += length;
-    }
+    for (auto& text : texts) p = ReadText(p, text);
     return texts;
 }
 
@@ -132,16 +140,11 @@ bool GridStore::Row::Set(int col, std::string_view text) {
         Assign(texts);
         return true;
     }
-    const char* p = data_;
-    std::size_t length;
-    for (int c = 0; c < col; ++c) {
-        p = GetVarint(p, length);
-        p += length;
-    }
+    const char* p = SkipTexts(data_, col);
     const std::size_t start = p - data_;
-    p = GetVarint(p, length);
-    if (text == std::string_view(p, length)) return false;
-    const std::size_t oldEnd = (p - data_) + length;
+    std::string_view old;
+    const std::size_t oldEnd = ReadText(p, old) - data_;
+    if (text == old) return false;
     const std::size_t newEnd = start + EncodedSize(text);
     const std::size_t size = size_ - oldEnd + newEnd;
     if (size > capacity_ || (text.data() >= data_ && text.data() < data_ + size_)) {
@@ -151,7 +154,7 @@ bool GridStore::Row::Set(int col, std::string_view text) {
         return true;
     }
     // The common case: edit in place, sliding the later texts.
-    std::memmove(data_ + newEnd, data_ + oldEnd, size_ - oldEnd);
+    if (newEnd != oldEnd) std::memmove(data_ + newEnd, data_ + oldEnd, size_ - oldEnd);
     PutText(data_ + start, text);
     size_ = static_cast<std::uint32_t>(size);
     return true;
@@ -211,6 +214,7 @@ void GridStore::MoveColumn(int from, int to) {
     CheckCell(to, 0);
     if (from == to) return;
     for (Row& row : rows_) {
+        if (row.Empty()) continue;  // eight empty texts, in any order
         RowTexts texts = row.Cells();
         RowTexts moved{};
         int source = 0;

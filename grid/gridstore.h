@@ -56,6 +56,7 @@ private:
         Row(const Row&) = delete;
         Row& operator=(const Row&) = delete;
 
+        bool Empty() const { return data_ == nullptr; }
         std::string_view Cell(int col) const;
         RowTexts Cells() const;
         void Assign(const RowTexts& texts);

@@ -1,0 +1,137 @@
+// One click's evaluation of 10 thousand to 1 million typical positions, next
+// to a floor that evaluates the same rows of the same store with plain
+// std::from_chars / std::to_chars double arithmetic.
+//
+// Counters: items_per_second is rows per second; "x_floor" is the ratio to
+// the floor benchmark of the same size (run both, no filter); "peak_rss_MB"
+// is the process's peak resident memory after the run, and "file_MB" the size
+// of the evaluated rows as a data file, for comparison.
+
+#include "bench/storage/positions.h"
+#include "calc/evaluaterows.h"
+#include "calc/numberformatsettings.h"
+#include "grid/gridstore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <chrono>
+#include <map>
+#include <string_view>
+
+#include <sys/resource.h>
+
+namespace {
+
+const char* const Commission = "     9,99";
+
+std::map<int, double>& FloorSeconds() {
+    static std::map<int, double> seconds;
+    return seconds;
+}
+
+double PeakResidentMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// The rows as the data file holds them: every text followed by ";" or "#".
+double FileMegabytes(const GridStore& grid) {
+    std::size_t bytes = 0;
+    for (int row = 1; row < grid.RowCount(); ++row)
+        for (int col = 0; col < GridStore::ColCount; ++col) bytes += grid.Cell(col, row).size() + 1;
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+// Decimal comma or a price like "12 3/8", read with from_chars.
+double PlainNumber(std::string_view text) {
+    char buffer[64];
+    std::size_t n = 0;
+    for (char c : text)
+        if (n < sizeof buffer) buffer[n++] = c == ',' ? '.' : c;
+    std::string_view t(buffer, n);
+    double value = 0;
+    const std::size_t slash = t.find('/');
+    if (slash == std::string_view::npos) {
+        std::from_chars(t.data(), t.data() + t.size(), value);
+        return value;
+    }
+    const std::size_t blank = t.rfind(' ', slash);
+    double whole = 0, numerator = 0, denominator = 1;
+    std::size_t start = 0;
+    if (blank != std::string_view::npos) {
+        std::from_chars(t.data(), t.data() + blank, whole);
+        start = blank + 1;
+    }
+    std::from_chars(t.data() + start, t.data() + slash, numerator);
+    std::from_chars(t.data() + slash + 1, t.data() + t.size(), denominator);
+    return whole + numerator / denominator;
+}
+
+void WritePlain(GridStore& grid, int col, int row, double value, bool fixed2) {
+    char buffer[64];
+    char* end = fixed2 ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2).ptr
+                       : std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    for (char* p = buffer; p != end; ++p)
+        if (*p == '.') *p = ',';
+    grid.SetCell(col, row, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+}
+
+// Kept out of line so a profiler can single it out.
+[[gnu::noinline]] void FloorEvaluate(GridStore& grid, double commission) {
+    for (int row = 1; row < grid.RowCount(); ++row) {
+        const double shares = PlainNumber(grid.Cell(1, row));
+        const double buy = PlainNumber(grid.Cell(2, row));
+        const double sell = PlainNumber(grid.Cell(4, row));
+        const double buyTotal = shares * buy + commission;
+        const double sellTotal = shares * sell - commission;
+        WritePlain(grid, 3, row, buyTotal, false);
+        WritePlain(grid, 5, row, sellTotal, false);
+        WritePlain(grid, 6, row, sellTotal - buyTotal, true);
+        WritePlain(grid, 7, row, (sellTotal - buyTotal) * 100 / buyTotal, true);
+    }
+}
+
+// Wall-clock seconds per iteration of `run`, for the ratio between benchmarks.
+template <typename Run>
+double TimedLoop(benchmark::State& state, Run run) {
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        run();
+        benchmark::ClobberMemory();
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return state.iterations() ? elapsed.count() / static_cast<double>(state.iterations()) : 0;
+}
+
+void BM_FloorEvaluate(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    GridStore grid;
+    positions::FillTypicalPositions(grid, rows);
+    FloorSeconds()[rows] = TimedLoop(state, [&] { FloorEvaluate(grid, 9.99); });
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void BM_EvaluateRows(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    ScopedFormatSettings settings(',', '.');
+    GridStore grid;
+    positions::FillTypicalPositions(grid, rows);
+    const double seconds = TimedLoop(state, [&] { EvaluateRows(grid, Commission); });
+    state.SetItemsProcessed(state.iterations() * rows);
+    if (const auto floor = FloorSeconds().find(rows); floor != FloorSeconds().end() && floor->second > 0)
+        state.counters["x_floor"] = seconds / floor->second;
+    state.counters["peak_rss_MB"] = PeakResidentMegabytes();
+    state.counters["file_MB"] = FileMegabytes(grid);
+}
+
+}  // namespace
+
+// Each size's floor runs just before its evaluation, for the ratio.
+BENCHMARK(BM_FloorEvaluate)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvaluateRows)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorEvaluate)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvaluateRows)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorEvaluate)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvaluateRows)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
