@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -29,6 +30,8 @@ struct ReadCase {
     double value;
     bool accepted;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 ReadCase Reads(const char* name, const char* text, double value) { return {name, text, value, true}; }
 ReadCase Rejects(const char* name, const char* text) { return {name, text, 0, false}; }
@@ -154,6 +157,8 @@ struct WriteCase {
     const char* text;  // comma form; null for a failure
 };
 
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
 const WriteCase kWriteCases[] = {
     {"Total", 133.74, "133,74"},
     {"Negative", -0.5, "-0,5"},
@@ -249,6 +254,8 @@ struct SingleCase {
     float single;
     bool accepted;
 };
+
+void PrintTo(const SingleCase& c, std::ostream* os) { *os << c.name; }
 
 // Halfway between the largest single and the next power of two: ties to even
 // round it up, beyond the single range.

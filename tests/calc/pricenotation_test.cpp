@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -24,6 +25,8 @@ struct NotationCase {
     std::vector<const char*> prices;
     Failure failure;
 };
+
+void PrintTo(const NotationCase& c, std::ostream* os) { *os << c.name; }
 
 Failure ConvertFailure(const char* message) { return {&typeid(EConvertError), message}; }
 

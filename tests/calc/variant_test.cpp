@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -85,6 +86,8 @@ struct KindCase {
     VariantKind right;
     VariantKind add, subtract, multiply, divide;
 };
+
+void PrintTo(const KindCase& c, std::ostream* os) { *os << KindName(c.left) << " with " << KindName(c.right); }
 
 constexpr VariantKind Em = VariantKind::Empty;
 constexpr VariantKind In = VariantKind::Integer;
@@ -180,6 +183,8 @@ struct OperationCase {
     const char* text;  // the result's text for the text kind
     Failure failure;
 };
+
+void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.name; }
 
 OperationCase Gives(const char* name, Operand l, char op, Operand r, VariantKind kind, double number) {
     return {name, l, op, r, kind, number, "", kNoFailure};
@@ -310,6 +315,8 @@ struct ToTextCase {
     Failure failure;
 };
 
+void PrintTo(const ToTextCase& c, std::ostream* os) { *os << c.name; }
+
 const ToTextCase kToTextCases[] = {
     {"Total", D(133.74), "133,74", kNoFailure},
     {"Negative", D(-13.73), "-13,73", kNoFailure},
@@ -353,6 +360,8 @@ struct ToSingleCase {
     float single;
     Failure failure;
 };
+
+void PrintTo(const ToSingleCase& c, std::ostream* os) { *os << c.name; }
 
 const ToSingleCase kToSingleCases[] = {
     {"OneTenthRoundsToNearest", D(0.1), 0.1f, kNoFailure},
