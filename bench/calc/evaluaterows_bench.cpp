@@ -2,8 +2,8 @@
 // to a floor that evaluates the same rows of the same store with plain
 // std::from_chars / std::to_chars double arithmetic.
 //
-// Counters: items_per_second is rows per second; "x_floor" is the ratio to
-// the floor benchmark of the same size (run both, no filter); "peak_rss_MB"
+// Counters: items_per_second is rows per second; "x_floor" is the ratio of
+// CPU times to the floor benchmark of the same size (run both); "peak_rss_MB"
 // is the process's peak resident memory after the run, and "file_MB" the size
 // of the evaluated rows as a data file, for comparison.
 
@@ -15,11 +15,12 @@
 #include <benchmark/benchmark.h>
 
 #include <charconv>
-#include <chrono>
 #include <map>
+#include <memory>
 #include <string_view>
 
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -42,6 +43,17 @@ double FileMegabytes(const GridStore& grid) {
     for (int row = 1; row < grid.RowCount(); ++row)
         for (int col = 0; col < GridStore::ColCount; ++col) bytes += grid.Cell(col, row).size() + 1;
     return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+// Rows 1 to `count` holding only what the user types: stock, shares, buy, sell.
+void FillInputs(GridStore& grid, int count) {
+    grid.SetRowCount(count + 1);
+    for (int row = 1; row <= count; ++row) {
+        const auto texts = positions::TypicalPosition(static_cast<std::uint64_t>(row - 1));
+        GridStore::RowTexts views;
+        for (int col = 0; col < GridStore::ColCount; ++col) views[col] = texts[col];
+        grid.SetRowCells(row, views, 0b10111);
+    }
 }
 
 // Decimal comma or a price like "12 3/8", read with from_chars.
@@ -93,16 +105,23 @@ void WritePlain(GridStore& grid, int col, int row, double value, bool fixed2) {
     }
 }
 
-// Wall-clock seconds per iteration of `run`, for the ratio between benchmarks.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// CPU seconds per iteration of `run`, for the ratio between benchmarks: on a
+// shared machine the CPU time moves less than the wall clock.
 template <typename Run>
 double TimedLoop(benchmark::State& state, Run run) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     for (auto _ : state) {
         run();
         benchmark::ClobberMemory();
     }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    return state.iterations() ? elapsed.count() / static_cast<double>(state.iterations()) : 0;
+    const double elapsed = ThreadSeconds() - start;
+    return state.iterations() ? elapsed / static_cast<double>(state.iterations()) : 0;
 }
 
 void BM_FloorEvaluate(benchmark::State& state) {
@@ -126,8 +145,34 @@ void BM_EvaluateRows(benchmark::State& state) {
     state.counters["file_MB"] = FileMegabytes(grid);
 }
 
+// The first click after loading a file of positions never evaluated: every
+// row grows from its four input texts to eight. Reports the peak resident
+// memory against the budget of three times the evaluated file plus 64 MB.
+void BM_FirstEvaluation(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    ScopedFormatSettings settings(',', '.');
+    double file = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto grid = std::make_unique<GridStore>();
+        FillInputs(*grid, rows);
+        state.ResumeTiming();
+        EvaluateRows(*grid, Commission);
+        state.PauseTiming();
+        file = FileMegabytes(*grid);
+        grid.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["peak_rss_MB"] = PeakResidentMegabytes();
+    state.counters["file_MB"] = file;
+    state.counters["budget_MB"] = 3 * file + 64;
+}
+
 }  // namespace
 
+// First, so that the peak it reports is its own.
+BENCHMARK(BM_FirstEvaluation)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 // Each size's floor runs just before its evaluation, for the ratio.
 BENCHMARK(BM_FloorEvaluate)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvaluateRows)->Arg(10'000)->Unit(benchmark::kMillisecond);
