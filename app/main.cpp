@@ -1,9 +1,9 @@
-#include <QApplication>
-#include <QWidget>
+#include <memory>
+
+#include "app/application.h"
+#include "app/tform1.h"
 
 int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
-    QWidget window;
-    window.show();
-    return application.exec();
+    Application application(argc, argv);
+    return application.Run([&] { return std::make_unique<TForm1>(application.Boxes()); });
 }

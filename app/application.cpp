@@ -1,0 +1,123 @@
+#include "app/application.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLocale>
+
+#include <exception>
+#include <utility>
+
+#include "calc/exception.h"
+#include "calc/numberformatsettings.h"
+
+namespace {
+
+QIcon ProgramIcon() {
+    // Without Qt's SVG plugin the drawing can't be read; the picture rendered
+    // from it stands in.
+    QIcon drawing(QStringLiteral(":/quillbarn.svg"));
+    return drawing.isNull() ? QIcon(QStringLiteral(":/quillbarn.png")) : drawing;
+}
+
+}  // namespace
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    title_ = TitleFromProgramFile(QFileInfo(applicationFilePath()).fileName());
+    setWindowIcon(ProgramIcon());
+    setDesktopFileName(QStringLiteral("quillbarn"));
+    ReadNumberFormats();
+}
+
+Application::~Application() = default;
+
+Application* Application::Instance() { return qobject_cast<Application*>(QCoreApplication::instance()); }
+
+QString Application::TitleFromProgramFile(const QString& fileName) {
+    const qsizetype stop = fileName.indexOf(QLatin1Char('.'));
+    const QString name = stop < 0 ? fileName : fileName.left(stop);
+    if (name.isEmpty()) return name;
+    return name.left(1).toUpper() + name.mid(1).toLower();
+}
+
+std::string Application::ErrorBoxText(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > 0x2E) return message + '.';
+    return message;
+}
+
+void Application::SetBoxes(Dialogs* dialogs) { dialogs_ = dialogs ? dialogs : &messageBoxes_; }
+
+int Application::Run(const std::function<std::unique_ptr<QWidget>()>& createMainWindow) {
+    try {
+        const std::unique_ptr<QWidget> window = createMainWindow();
+        window->show();
+        exec();
+    } catch (const Exception& failure) {
+        ShowError(failure.Message());
+    } catch (const std::exception& failure) {
+        ShowError(failure.what());
+    }
+    return 0;
+}
+
+void Application::RunHandler(const std::function<void()>& handler) noexcept {
+    std::string message;
+    try {
+        handler();
+        return;
+    } catch (const Exception& failure) {
+        message = failure.Message();
+    } catch (const std::exception& failure) {
+        message = failure.what();
+    }
+    Application* application = Instance();
+    if (!application) std::terminate();
+    if (application->notifyDepth_ == 0) {
+        // Not inside an event: nothing of Qt's lies between here and the caller.
+        application->ShowError(message);
+    } else if (!application->hasPending_) {
+        application->hasPending_ = true;
+        application->pendingDepth_ = application->notifyDepth_;
+        application->pendingMessage_ = std::move(message);
+    }
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    ++notifyDepth_;
+    bool result = false;
+    bool failed = false;
+    std::string message;
+    try {
+        result = QApplication::notify(receiver, event);
+    } catch (const Exception& failure) {
+        failed = true;
+        message = failure.Message();
+    } catch (const std::exception& failure) {
+        failed = true;
+        message = failure.what();
+    }
+    --notifyDepth_;
+    if (hasPending_ && pendingDepth_ == notifyDepth_ + 1) ShowPendingError();
+    if (failed) ShowError(message);
+    return result;
+}
+
+void Application::ShowPendingError() {
+    hasPending_ = false;
+    ShowError(std::exchange(pendingMessage_, {}));
+}
+
+void Application::ShowError(const std::string& message) {
+    dialogs_->ShowError(title_, QString::fromUtf8(ErrorBoxText(message)));
+}
+
+bool Application::event(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange) ReadNumberFormats();
+    return QApplication::event(event);
+}
+
+void Application::ReadNumberFormats() {
+    const QLocale locale = QLocale::system();
+    NumberFormatSettings::SetCurrent(NumberFormatSettings::FromLocaleStrings(locale.decimalPoint().toUtf8().toStdString(),
+                                                                             locale.groupSeparator().toUtf8().toStdString()));
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+class QString;
+
+// The program's modal boxes, behind one seam so tests can answer them.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // "File Error" after a failed load. Its OK and Cancel only dismiss it.
+    virtual void LoadFailed() = 0;
+    // "File Error" after a failed save, with the text naming the cause.
+    virtual void SaveFailed(const QString& text) = 0;
+    // "Save your changes before exit?": true for Yes; No, Esc and the close
+    // box give false.
+    virtual bool ConfirmSaveBeforeExit() = 0;
+    // The error box for a failure that escaped an event handler.
+    virtual void ShowError(const QString& caption, const QString& text) = 0;
+};

@@ -1,0 +1,58 @@
+#include "app/messageboxdialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QShowEvent>
+
+namespace {
+
+// QMessageBox centres itself over its parent; the exit question stands in the
+// middle of the screen instead. Its size is only known once it is shown.
+class ScreenCentredMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        if (QScreen* current = screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(current->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+};
+
+void ShowFileError(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("File Error"), text, QMessageBox::Ok | QMessageBox::Cancel,
+                    QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+}
+
+}  // namespace
+
+void MessageBoxDialogs::LoadFailed() {
+    ShowFileError(QStringLiteral("Can't perform one of the following file operations: Open, Seek, Read, Close."));
+}
+
+void MessageBoxDialogs::SaveFailed(const QString& text) { ShowFileError(text); }
+
+bool MessageBoxDialogs::ConfirmSaveBeforeExit() {
+    ScreenCentredMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"),
+                                QStringLiteral("Save your changes before exit?"), QMessageBox::Yes | QMessageBox::No,
+                                QApplication::activeWindow());
+    // Spelled out so Y and N stay the accelerators whatever the theme names them.
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("&Yes"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("&No"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void MessageBoxDialogs::ShowError(const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}

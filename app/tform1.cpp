@@ -1,0 +1,173 @@
+#include "app/tform1.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <array>
+
+#include "app/application.h"
+#include "app/columnwidths.h"
+#include "app/dialogs.h"
+#include "app/panel.h"
+#include "app/stringgrid.h"
+#include "calc/evaluaterows.h"
+#include "calc/numberformatsettings.h"
+#include "storage/portfolio.h"
+
+namespace {
+
+constexpr std::array<const char*, GridStore::ColCount> HeaderTexts{
+    " Stock", " Shares", " Buy ", " B.total", " Sell", " S.total", " Profit $", " Profit %",
+};
+
+// The row margin of a load: at start-up one spare row is left below the
+// positions for typing a new one; "Reload data" leaves none.
+constexpr int StartUpMargin = 2;
+constexpr int ReloadMargin = 1;
+
+QFont PixelFont(const QString& family, int pixelSize, bool bold = false) {
+    QFont font(family);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QPushButton* CreateButton(const char* name, const QString& caption, int left, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(left, 11, 76, 28);
+    // Enter clicks a focused button as Space does; outside a dialog Qt does
+    // that only for auto-default buttons.
+    button->setAutoDefault(true);
+    return button;
+}
+
+}  // namespace
+
+TForm1::TForm1(Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs) {
+    CreateControls();
+    ConnectEvents();
+
+    // Written with the decimal separator in use, so the default converts
+    // whatever the locale: "     9,99" or "     9.99".
+    Comission->setText(QStringLiteral("     9") + QLatin1Char(NumberFormatSettings::Current().DecimalSeparator) +
+                       QStringLiteral("99"));
+    for (int col = 0; col < GridStore::ColCount; ++col) store_.SetCell(col, 0, HeaderTexts[col]);
+    FormResize();
+    Load(StartUpMargin);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateControls() {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Quillbarn  ver. 1b"));
+    setFont(PixelFont(QStringLiteral("MS Sans Serif"), 12));
+    move(346, 287);
+    resize(611, 325);
+
+    StringGrid1 = new StringGrid(store_, this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+
+    Panel2 = new Panel(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedHeight(49);
+
+    Label1 = new QLabel(QStringLiteral("Comission"), Panel2);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->move(20, 17);
+    Label1->adjustSize();
+
+    Button3 = CreateButton("Button3", QStringLiteral("Reload data"), 208, Panel2);
+    Button2 = CreateButton("Button2", QStringLiteral("Save"), 296, Panel2);
+    Button1 = CreateButton("Button1", QStringLiteral("Exit"), 381, Panel2);
+
+    Comission = new QLineEdit(Panel2);
+    Comission->setObjectName(QStringLiteral("Comission"));
+    Comission->setGeometry(72, 12, 57, 24);
+    Comission->setFont(PixelFont(QStringLiteral("System"), 13, true));
+    Comission->setCursor(Qt::PointingHandCursor);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(19);
+    StatusBar1->setSizeGripEnabled(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The window may be made as small as the user likes; the columns then
+    // shrink to nothing (see FormResize).
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    layout->addWidget(StringGrid1, 1);
+    layout->addWidget(Panel2);
+    layout->addWidget(StatusBar1);
+
+    setTabOrder(Button3, Button2);
+    setTabOrder(Button2, Button1);
+    setTabOrder(Button1, Comission);
+    setTabOrder(Comission, StringGrid1);
+    // Taken when the window first becomes active.
+    Button3->setFocus();
+}
+
+void TForm1::ConnectEvents() {
+    connect(Button3, &QPushButton::clicked, this, [this] { Application::RunHandler([this] { Button3Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Application::RunHandler([this] { Button2Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Application::RunHandler([this] { Button1Click(); }); });
+    connect(Comission, &QLineEdit::textChanged, this,
+            [this] { Application::RunHandler([this] { ComissionChange(); }); });
+    connect(StringGrid1, &StringGrid::Click, this, [this] { Application::RunHandler([this] { StringGrid1Click(); }); });
+}
+
+AnsiString TForm1::CommissionText() const { return AnsiString(Comission->text().toUtf8().toStdString()); }
+
+void TForm1::Load(int margin) {
+    if (!LoadPortfolio(store_, margin).ok) dialogs_.LoadFailed();
+}
+
+bool TForm1::Save() {
+    const SaveResult result = SavePortfolio(store_);
+    if (!result.ok)
+        dialogs_.SaveFailed(QStringLiteral("Can't save %1: %2.")
+                                .arg(QString::fromUtf8(DataFileName), QString::fromUtf8(result.reason)));
+    return result.ok;
+}
+
+void TForm1::Button2Click() { Save(); }
+
+void TForm1::Button3Click() { Load(ReloadMargin); }
+
+void TForm1::StringGrid1Click() { EvaluateRows(store_, CommissionText()); }
+
+void TForm1::ComissionChange() {
+    const AnsiString text = CommissionText();
+    const AnsiString after = ComissionAfterChange(text);
+    if (!(after == text)) Comission->setText(QString::fromUtf8(after.str()));
+}
+
+void TForm1::Button1Click() {
+    // A failed save keeps the window open: closing would lose every edit
+    // since the last save.
+    if (dialogs_.ConfirmSaveBeforeExit() && !Save()) return;
+    close();
+}
+
+void TForm1::FormResize() {
+    StringGrid1->SetDefaultColWidth(2);
+    const int clientWidth = width();
+    StringGrid1->resize(clientWidth, StringGrid1->height());
+    const ColumnWidths widths = ColumnWidths::ForGridWidth(StringGrid1->width());
+    StringGrid1->SetColWidth(0, widths.first);
+    for (int col = 1; col < GridStore::ColCount; ++col) StringGrid1->SetColWidth(col, widths.other);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Application::RunHandler([this] { FormResize(); });
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+#include <vector>
+
+#include "app/application.h"
+#include "app/dialogs.h"
+#include "app/tform1.h"
+
+// Answers the program's boxes and records each one asked, with whether the
+// main window was on screen at that moment.
+class FakeDialogs : public Dialogs {
+public:
+    struct Box {
+        QString kind;
+        QString caption;
+        QString text;
+        bool windowShown = false;
+    };
+
+    std::vector<Box> boxes;
+    bool answerYes = false;
+
+    void LoadFailed() override { Record(QStringLiteral("LoadFailed"), {}, {}); }
+    void SaveFailed(const QString& text) override { Record(QStringLiteral("SaveFailed"), {}, text); }
+    bool ConfirmSaveBeforeExit() override {
+        Record(QStringLiteral("ConfirmSaveBeforeExit"), {}, {});
+        return answerYes;
+    }
+    void ShowError(const QString& caption, const QString& text) override {
+        Record(QStringLiteral("ShowError"), caption, text);
+    }
+
+    QStringList Kinds() const {
+        QStringList kinds;
+        for (const Box& box : boxes) kinds << box.kind;
+        return kinds;
+    }
+
+private:
+    void Record(const QString& kind, const QString& caption, const QString& text) {
+        bool shown = false;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<TForm1*>(widget) && widget->isVisible()) shown = true;
+        boxes.push_back({kind, caption, text, shown});
+    }
+};
+
+// Points the working directory at a fresh temporary one for one test, so no
+// test ever meets the user's data file.
+class TemporaryWorkingDirectory {
+public:
+    TemporaryWorkingDirectory() : previous_(QDir::currentPath()) { QDir::setCurrent(directory_.path()); }
+    ~TemporaryWorkingDirectory() { QDir::setCurrent(previous_); }
+    TemporaryWorkingDirectory(const TemporaryWorkingDirectory&) = delete;
+    TemporaryWorkingDirectory& operator=(const TemporaryWorkingDirectory&) = delete;
+
+    QString Path() const { return directory_.path(); }
+
+private:
+    QString previous_;
+    QTemporaryDir directory_;
+};
+
+// Runs a QtTest class under the program's own application object.
+#define QUILLBARN_APP_TEST_MAIN(TestClass)            \
+    int main(int argc, char** argv) {                 \
+        Application application(argc, argv);          \
+        TestClass test;                               \
+        return QTest::qExec(&test, argc, argv);       \
+    }

@@ -1,0 +1,404 @@
+#include <QFile>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include <csignal>
+#include <memory>
+
+#include <sys/resource.h>
+
+#include "apptestsupport.h"
+#include "app/panel.h"
+#include "app/stringgrid.h"
+#include "calc/numberformatsettings.h"
+
+namespace {
+
+const QString DataFile = QStringLiteral("data.pdb");
+
+QByteArray ReadFile(const QString& name) {
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString& name, const QByteArray& bytes) {
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray Records(int count) {
+    QByteArray bytes;
+    for (int i = 1; i <= count; ++i) bytes += "Stock" + QByteArray::number(i) + ";10;12 3/8;;13;;;#";
+    return bytes;
+}
+
+QString Cell(TForm1& form, int col, int row) { return QString::fromStdString(std::string(form.Store().Cell(col, row))); }
+
+// Makes writes beyond `bytes` fail with "File too large" while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+bool HasFocus(QWidget* widget) {
+    QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == widget || widget->isAncestorOf(focus));
+}
+
+}  // namespace
+
+class TForm1Test : public QObject {
+    Q_OBJECT
+
+private:
+    std::optional<TemporaryWorkingDirectory> directory_;
+    std::optional<ScopedFormatSettings> commaLocale_;
+    FakeDialogs boxes_;
+
+    std::unique_ptr<TForm1> CreateForm() { return std::make_unique<TForm1>(boxes_); }
+
+    std::unique_ptr<TForm1> ShowForm() {
+        auto form = CreateForm();
+        form->show();
+        form->activateWindow();
+        if (!QTest::qWaitForWindowActive(form.get())) qWarning("the window did not become active");
+        return form;
+    }
+
+    void ClickCell(TForm1& form, int col, int row) {
+        const QRect cell = form.StringGrid1->CellRect(col, row);
+        QVERIFY(!cell.isEmpty());
+        QTest::mouseClick(form.StringGrid1, Qt::LeftButton, {}, cell.center());
+    }
+
+private slots:
+    void init() {
+        directory_.emplace();
+        commaLocale_.emplace(',', '.');
+        boxes_ = FakeDialogs();
+        Application::Instance()->SetBoxes(&boxes_);
+    }
+    void cleanup() {
+        Application::Instance()->SetBoxes(nullptr);
+        commaLocale_.reset();
+        directory_.reset();
+    }
+
+    void startUpLoadsTheDataFile_data() {
+        QTest::addColumn<QByteArray>("file");  // null: no data file
+        QTest::addColumn<int>("rowCount");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("no data file") << QByteArray() << 10 << QStringList{"LoadFailed"};
+        QTest::newRow("empty file") << QByteArray("") << 10 << QStringList{};
+        QTest::newRow("three positions") << Records(3) << 5 << QStringList{};
+        QTest::newRow("twelve positions") << Records(12) << 14 << QStringList{};
+    }
+    void startUpLoadsTheDataFile() {
+        QFETCH(QByteArray, file);
+        QFETCH(int, rowCount);
+        QFETCH(QStringList, boxes);
+        if (!file.isNull()) WriteFile(DataFile, file);
+
+        auto form = CreateForm();
+        QCOMPARE(boxes_.Kinds(), boxes);
+        for (const FakeDialogs::Box& box : boxes_.boxes) QVERIFY2(!box.windowShown, "box came after the window");
+        QCOMPARE(form->Store().RowCount(), rowCount);
+        if (rowCount > 10) QCOMPARE(Cell(*form, 0, rowCount - 2), QStringLiteral("Stock12"));
+
+        const QStringList headers{" Stock", " Shares", " Buy ", " B.total", " Sell", " S.total", " Profit $", " Profit %"};
+        for (int col = 0; col < 8; ++col) QCOMPARE(Cell(*form, col, 0), headers[col]);
+    }
+
+    void defaultCommissionUsesTheDecimalSeparator_data() {
+        QTest::addColumn<char>("decimal");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("comma") << ',' << "     9,99";
+        QTest::newRow("point") << '.' << "     9.99";
+    }
+    void defaultCommissionUsesTheDecimalSeparator() {
+        QFETCH(char, decimal);
+        QFETCH(QString, text);
+        ScopedFormatSettings locale(decimal, decimal == ',' ? '.' : ',');
+        auto form = CreateForm();
+        QCOMPARE(form->Comission->text(), text);
+    }
+
+    void controlsAsDesigned_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("StringGrid1") << "StringGrid1" << "Form1" << QRect(0, 0, 611, 257) << "";
+        QTest::newRow("Panel2") << "Panel2" << "Form1" << QRect(0, 257, 611, 49) << "";
+        QTest::newRow("StatusBar1") << "StatusBar1" << "Form1" << QRect(0, 306, 611, 19) << "";
+        QTest::newRow("Label1") << "Label1" << "Panel2" << QRect(20, 17, -1, -1) << "Comission";
+        QTest::newRow("Button3") << "Button3" << "Panel2" << QRect(208, 11, 76, 28) << "Reload data";
+        QTest::newRow("Button2") << "Button2" << "Panel2" << QRect(296, 11, 76, 28) << "Save";
+        QTest::newRow("Button1") << "Button1" << "Panel2" << QRect(381, 11, 76, 28) << "Exit";
+        QTest::newRow("Comission") << "Comission" << "Panel2" << QRect(72, 12, 57, 24) << "     9,99";
+    }
+    void controlsAsDesigned() {
+        QFETCH(QString, name);
+        QFETCH(QString, parent);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, text);
+        auto form = ShowForm();
+        auto* widget = form->findChild<QWidget*>(name);
+        QVERIFY(widget);
+        QCOMPARE(widget->parentWidget()->objectName(), parent);
+        if (geometry.width() < 0)
+            QCOMPARE(widget->pos(), geometry.topLeft());
+        else
+            QCOMPARE(widget->geometry(), geometry);
+        if (auto* button = qobject_cast<QPushButton*>(widget)) QCOMPARE(button->text(), text);
+        if (auto* label = qobject_cast<QLabel*>(widget)) QCOMPARE(label->text(), text);
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) QCOMPARE(edit->text(), text);
+    }
+
+    void windowAsDesigned() {
+        auto form = ShowForm();
+        QCOMPARE(form->objectName(), QStringLiteral("Form1"));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Quillbarn  ver. 1b"));
+        QCOMPARE(form->frameGeometry().topLeft(), QPoint(346, 287));
+        QCOMPARE(form->size(), QSize(611, 325));
+        QVERIFY(!form->windowIcon().isNull());
+        QCOMPARE(form->font().family(), QStringLiteral("MS Sans Serif"));
+        QCOMPARE(form->font().pixelSize(), 12);
+        QCOMPARE(form->Comission->font().family(), QStringLiteral("System"));
+        QCOMPARE(form->Comission->font().pixelSize(), 13);
+        QVERIFY(form->Comission->font().bold());
+        QCOMPARE(form->Comission->cursor().shape(), Qt::PointingHandCursor);
+        QVERIFY(form->StatusBar1->isSizeGripEnabled());
+        QVERIFY(form->StatusBar1->currentMessage().isEmpty());
+    }
+
+    void focusStartsOnReloadAndTabCycles() {
+        auto form = ShowForm();
+        QVERIFY(HasFocus(form->Button3));
+        const std::vector<QWidget*> order{form->Button2, form->Button1, form->Comission, form->StringGrid1,
+                                          form->Button3};
+        for (QWidget* next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY2(HasFocus(next), qPrintable("Tab should reach " + next->objectName()));
+        }
+        for (auto previous = order.rbegin() + 1; previous != order.rend(); ++previous) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            QVERIFY2(HasFocus(*previous), qPrintable("Shift+Tab should reach " + (*previous)->objectName()));
+        }
+    }
+
+    void keysClickTheFocusedButton_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void keysClickTheFocusedButton() {
+        QFETCH(int, key);
+        auto form = ShowForm();
+        QCOMPARE(boxes_.Kinds(), QStringList{"LoadFailed"});
+        // "Reload data" has the focus: it loads again and fails again.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(boxes_.Kinds(), (QStringList{"LoadFailed", "LoadFailed"}));
+
+        form->Button2->setFocus();
+        QTest::keyClick(form->Button2, Qt::Key(key));
+        QCOMPARE(ReadFile(DataFile), QByteArray(";;;;;;;#").repeated(9));
+    }
+
+    void commissionBoxIsNeverEmpty() {
+        auto form = ShowForm();
+        form->Comission->setFocus();
+        QTest::keyClick(form->Comission, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(form->Comission, Qt::Key_Backspace);
+        QCOMPARE(form->Comission->text(), QStringLiteral("0"));
+
+        form->Comission->setText(QStringLiteral("   "));
+        QCOMPARE(form->Comission->text(), QStringLiteral("   "));
+        form->Comission->clear();
+        QCOMPARE(form->Comission->text(), QStringLiteral("0"));
+    }
+
+    void columnWidthsFollowTheWindow_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("other");
+        QTest::newRow("1024") << 1024 << 230 << 110;
+        QTest::newRow("200") << 200 << 46 << 22;
+        QTest::newRow("99") << 99 << 0 << 0;
+    }
+    void columnWidthsFollowTheWindow() {
+        QFETCH(int, width);
+        QFETCH(int, first);
+        QFETCH(int, other);
+        auto form = CreateForm();
+        // The constructor sizes the columns for the designed client width.
+        QCOMPARE(form->StringGrid1->ColWidth(0), 138);
+        QCOMPARE(form->StringGrid1->ColWidth(7), 66);
+
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->StringGrid1->SetColWidth(3, 300);  // as if dragged by hand
+        form->resize(width, 325);
+        QCOMPARE(form->StringGrid1->width(), width);
+        QCOMPARE(form->StringGrid1->ColWidth(0), first);
+        for (int col = 1; col < 8; ++col) QCOMPARE(form->StringGrid1->ColWidth(col), other);
+        QCOMPARE(form->StringGrid1->DefaultColWidth(), 2);
+    }
+
+    void exitAsksAndCloses_data() {
+        QTest::addColumn<bool>("answerYes");
+        QTest::addColumn<QByteArray>("fileAfter");
+        QTest::newRow("Yes saves") << true << Records(2) + ";;;;;;;#";
+        QTest::newRow("No leaves the file") << false << Records(2);
+    }
+    void exitAsksAndCloses() {
+        QFETCH(bool, answerYes);
+        QFETCH(QByteArray, fileAfter);
+        WriteFile(DataFile, Records(2));
+        auto form = ShowForm();
+        boxes_.answerYes = answerYes;
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(boxes_.Kinds(), QStringList{"ConfirmSaveBeforeExit"});
+        QVERIFY(!form->isVisible());
+        QCOMPARE(ReadFile(DataFile), fileAfter);
+    }
+
+    void closingTheWindowAsksNothing() {
+        WriteFile(DataFile, Records(2));
+        auto form = ShowForm();
+        form->Store().SetCell(0, 1, "edited");
+        QVERIFY(form->close());
+        QVERIFY(boxes_.boxes.empty());
+        QCOMPARE(ReadFile(DataFile), Records(2));
+    }
+
+    void successfulSaveShowsNothing() {
+        WriteFile(DataFile, Records(1));
+        auto form = ShowForm();
+        form->Store().SetCell(0, 1, "edited");
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QVERIFY(boxes_.boxes.empty());
+        QCOMPARE(ReadFile(DataFile), QByteArray("edited;10;12 3/8;;13;;;#;;;;;;;#"));
+        QVERIFY(form->isVisible());
+    }
+
+    void failedSaveIsShownAndKeepsTheWindow_data() {
+        QTest::addColumn<bool>("viaExit");
+        QTest::addColumn<bool>("directoryInTheWay");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Save, directory") << false << true << "Can't save data.pdb: Is a directory.";
+        QTest::newRow("Exit, directory") << true << true << "Can't save data.pdb: Is a directory.";
+        QTest::newRow("Save, disk limit") << false << false << "Can't save data.pdb: File too large.";
+        QTest::newRow("Exit, disk limit") << true << false << "Can't save data.pdb: File too large.";
+    }
+    void failedSaveIsShownAndKeepsTheWindow() {
+        QFETCH(bool, viaExit);
+        QFETCH(bool, directoryInTheWay);
+        QFETCH(QString, text);
+        const QByteArray previous = Records(3);
+        if (directoryInTheWay)
+            QVERIFY(QDir().mkdir(DataFile));
+        else
+            WriteFile(DataFile, previous);
+        auto form = ShowForm();
+        boxes_ = FakeDialogs();
+        boxes_.answerYes = true;
+        form->Store().SetCell(0, 1, "edited since");
+        {
+            std::optional<FileSizeLimit> limit;
+            if (!directoryInTheWay) limit.emplace(8);
+            QTest::mouseClick(viaExit ? form->Button1 : form->Button2, Qt::LeftButton);
+        }
+        QStringList expected{"SaveFailed"};
+        if (viaExit) expected.prepend("ConfirmSaveBeforeExit");
+        QCOMPARE(boxes_.Kinds(), expected);
+        QCOMPARE(boxes_.boxes.back().text, text);
+        QVERIFY(form->isVisible());
+        QCOMPARE(Cell(*form, 0, 1), QStringLiteral("edited since"));
+        if (directoryInTheWay)
+            QVERIFY(QFileInfo(DataFile).isDir());
+        else
+            QCOMPARE(ReadFile(DataFile), previous);
+    }
+
+    void reloadData_data() {
+        QTest::addColumn<bool>("fileThere");
+        QTest::addColumn<int>("rowCount");
+        QTest::addColumn<QString>("stockInRow1");
+        QTest::newRow("file there") << true << 3 << "Stock1";
+        QTest::newRow("file gone") << false << 4 << "edited";
+    }
+    void reloadData() {
+        QFETCH(bool, fileThere);
+        QFETCH(int, rowCount);
+        QFETCH(QString, stockInRow1);
+        WriteFile(DataFile, Records(2));
+        auto form = ShowForm();
+        form->Store().SetCell(0, 1, "edited");
+        if (!fileThere) QVERIFY(QFile::remove(DataFile));
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QCOMPARE(boxes_.Kinds(), fileThere ? QStringList{} : QStringList{"LoadFailed"});
+        QCOMPARE(form->Store().RowCount(), rowCount);
+        QCOMPARE(Cell(*form, 0, 1), stockInRow1);
+    }
+
+    void clickInTheGridEvaluatesTheRows() {
+        WriteFile(DataFile, "ACME;10;12 3/8;;13;;;#");
+        auto form = ShowForm();
+        ClickCell(*form, 0, 2);
+        QVERIFY(boxes_.boxes.empty());
+        QCOMPARE(Cell(*form, 3, 1), QStringLiteral("133,74"));
+        QCOMPARE(Cell(*form, 5, 1), QStringLiteral("120,01"));
+        QCOMPARE(Cell(*form, 6, 1), QStringLiteral("-13,73"));
+        QCOMPARE(Cell(*form, 7, 1), QStringLiteral("-10,27"));
+        // The spare row below is evaluated too: defaults and the commission alone.
+        QCOMPARE(Cell(*form, 1, 2), QStringLiteral("0"));
+        QCOMPARE(Cell(*form, 6, 2), QStringLiteral("-19,98"));
+    }
+
+    void evaluationFailureShowsTheErrorBox_data() {
+        QTest::addColumn<QString>("commission");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("row1");  // columns 1 to 7 after the failure
+        QTest::newRow("commission of blanks")
+            << "   " << "Invalid variant type conversion."
+            << QStringList{"0", "0", "old", "0", "old", "old", "old"};
+        QTest::newRow("zero commission, empty row")
+            << "0" << "Invalid floating point operation."
+            << QStringList{"0", "0", "0", "0", "0", "0", "old"};
+    }
+    void evaluationFailureShowsTheErrorBox() {
+        QFETCH(QString, commission);
+        QFETCH(QString, message);
+        QFETCH(QStringList, row1);
+        WriteFile(DataFile, ";;;old;;old;old;old#;;;old;;old;old;old#");
+        auto form = ShowForm();
+        form->Comission->setText(commission);
+        ClickCell(*form, 1, 2);
+        QCOMPARE(boxes_.Kinds(), QStringList{"ShowError"});
+        QCOMPARE(boxes_.boxes[0].caption, QStringLiteral("Tform1_test"));
+        QCOMPARE(boxes_.boxes[0].text, message);
+        for (int col = 1; col < 8; ++col) QCOMPARE(Cell(*form, col, 1), row1[col - 1]);
+        // The run stopped in row 1: row 2 keeps its texts.
+        QCOMPARE(Cell(*form, 1, 2), QString());
+        QCOMPARE(Cell(*form, 3, 2), QStringLiteral("old"));
+        QVERIFY(form->isVisible());
+    }
+};
+
+QUILLBARN_APP_TEST_MAIN(TForm1Test)
+#include "tform1_test.moc"
