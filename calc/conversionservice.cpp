@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -17,7 +18,7 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Texts this long are rare; shorter ones are normalised on the stack.
+// Longer texts are rare; shorter ones are normalised on the stack.
 constexpr std::size_t StackBufferSize = 64;
 
 // NumberToText writes the largest double as 1.79769313486232E308, which lies
