@@ -1,5 +1,7 @@
 #include "calc/decimalform.h"
 
+#include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -60,6 +62,14 @@ inline ExtendedParts Decompose(long double x)
 // |x| = 1.f x 2^e, also for denormals.
 inline int BinaryExponent(long double x)
 {
+    // Within the double range the exponent is read from the double: an
+    // 8-byte store and load, where the extended format's 10-byte store stalls
+    // the load of its exponent. Rounding up to the next power of two can make
+    // it one too high, which the caller's check for 17 digits absorbs.
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(static_cast<double>(x));
+    const int field = static_cast<int>((bits >> 52) & 0x7FF);
+    if (field != 0 && field != 0x7FF) [[likely]]
+        return field - 1023;
     const ExtendedParts parts = Decompose(x);
     if (parts.biasedExponent == 0)
         return -16382 - __builtin_clzll(parts.significand);
@@ -86,55 +96,75 @@ long double ScaleByPowerOfTen(long double ax, int k)
     return ax / (kPow10By32[k >> 5] * kPow10[k & 31]);
 }
 
-// The integer nearest to s, ties to even, for 1 <= s < 2^64: read off the
-// significand instead of going through an x87 integer store, which needs a
-// control-word switch for truncation.
-inline std::uint64_t RoundToInteger(long double s)
-{
-    const ExtendedParts parts = Decompose(s);
-    const int shift = 16383 + 63 - parts.biasedExponent;
-    if (shift <= 0)
-        return parts.significand;
-    if (shift >= 64)
-        return 0;
-    const std::uint64_t whole = parts.significand >> shift;
-    const std::uint64_t rest = parts.significand & ((std::uint64_t{1} << shift) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    return whole + ((rest > half || (rest == half && (whole & 1))) ? 1 : 0);
-}
-
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-inline void WriteNineDigits(std::uint32_t value, char* out)
+// The eight digits of v < 10^8 as ASCII bytes, first digit in the lowest
+// byte, computed in parallel lanes of one register: 10000, 100 and 10 split
+// by multiply-and-shift, exact for every v below 10^8.
+inline std::uint64_t EightDigits(std::uint32_t v)
 {
-    out[0] = static_cast<char>('0' + value / 100000000);
-    value %= 100000000;
-    for (int i = 7; i >= 1; i -= 2) {
-        const std::uint32_t pair = value % 100;
-        value /= 100;
-        out[i] = kDigitPairs[2 * pair];
-        out[i + 1] = kDigitPairs[2 * pair + 1];
-    }
+    const std::uint64_t fours = (v / 10000) | (std::uint64_t{v % 10000} << 32);
+    const std::uint64_t hundreds = ((fours * 10486) >> 20) & 0x0000007F0000007FULL;
+    const std::uint64_t twos = hundreds | ((fours - 100 * hundreds) << 16);
+    const std::uint64_t tens = ((twos * 103) >> 10) & 0x000F000F000F000FULL;
+    const std::uint64_t ones = twos - 10 * tens;
+    return (tens | (ones << 8)) + 0x3030303030303030ULL;
 }
 
-inline DecimalForm ZeroForm(int exponent)
+// 10^17 <= s < 10^18 as its 18 digits, in three stores.
+inline void WriteEighteenDigits(std::uint64_t s, char* out)
 {
-    DecimalForm form;
-    form.Exponent = static_cast<std::int16_t>(exponent);
-    return form;
+    const std::uint64_t firstTen = s / 100000000;
+    const std::uint32_t firstTwo = static_cast<std::uint32_t>(firstTen / 100000000);
+    std::memcpy(out, kDigitPairs + 2 * firstTwo, 2);
+    const std::uint64_t middle = EightDigits(static_cast<std::uint32_t>(firstTen % 100000000));
+    std::memcpy(out + 2, &middle, 8);
+    const std::uint64_t last = EightDigits(static_cast<std::uint32_t>(s % 100000000));
+    std::memcpy(out + 10, &last, 8);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// llrint of the platform, inline: the x87 integer store rounds to nearest,
+// ties to even. The library's llrintl is a call for the same instruction.
+inline std::int64_t RoundToInt64(long double t)
+{
+    std::int64_t result;
+    asm("fistpll %0" : "=m"(result) : "t"(t) : "st");
+    return result;
+}
+#else
+inline std::int64_t RoundToInt64(long double t)
+{
+    return std::llrint(t);
+}
+#endif
+
+// Scaled values at or above this round to 19 digits: the estimate was one
+// too low. Below the other bound they round to 17: one too high.
+constexpr long double kNineteenDigits = 999999999999999999.5L;
+constexpr long double kSeventeenDigits = 99999999999999999.5L;
+
+// The integer nearest to t, ties to even, for 0 <= t < 2^64.
+inline std::uint64_t RoundToInteger(long double t)
+{
+    if (t < 0x1p63L)
+        return static_cast<std::uint64_t>(RoundToInt64(t));
+    // From 2^63 on every extended value is an integer.
+    return static_cast<std::uint64_t>(RoundToInt64(t - 0x1p63L)) + (std::uint64_t{1} << 63);
 }
 
 } // namespace
 
 DecimalForm MakeDecimalForm(long double x, int precision, int decimals)
 {
+    // One object for every way out, built in the caller's slot.
+    DecimalForm form;
     if (x == 0)
-        return ZeroForm(0);
+        return form;
     if (!__builtin_isfinite(x)) {
-        DecimalForm form;
         form.Exponent = __builtin_isnan(x) ? DecimalForm::NotANumberExponent : DecimalForm::InfinityExponent;
         form.Negative = !__builtin_isnan(x) && x < 0;
         return form;
@@ -144,15 +174,21 @@ DecimalForm MakeDecimalForm(long double x, int precision, int decimals)
     // Digits before the point, estimated from the binary exponent; 19728/65536
     // is just below log10(2), so for |x| >= 1 the estimate is never too high.
     int n = ((BinaryExponent(ax) * 19728) >> 16) + 1;
-    std::uint64_t s = RoundToInteger(ScaleByPowerOfTen(ax, 18 - n));
-    if (s < kTen17) {
+    long double scaled = ScaleByPowerOfTen(ax, 18 - n);
+    while (scaled < kSeventeenDigits) {
         // Below about 1e-205 the estimate's error outgrows the gap to the
-        // next power of ten and it can be one too high.
+        // next power of ten and it can be one too high (so can the exponent
+        // read through a double).
         --n;
-        s = RoundToInteger(ScaleByPowerOfTen(ax, 18 - n));
+        scaled = ScaleByPowerOfTen(ax, 18 - n);
     }
-    if (s >= kTen18) {
-        // One too low: drop the 19th digit, rounding again (ties to even).
+    std::uint64_t s;
+    if (scaled < kNineteenDigits) [[likely]] {
+        s = static_cast<std::uint64_t>(RoundToInt64(scaled));
+    } else {
+        // One too low: round, then drop the 19th digit, rounding again (ties
+        // to even).
+        s = RoundToInteger(scaled);
         const std::uint64_t last = s % 10;
         s /= 10;
         if (last > 5 || (last == 5 && (s & 1)))
@@ -166,15 +202,12 @@ DecimalForm MakeDecimalForm(long double x, int precision, int decimals)
 
     int keep = n + decimals;
     if (keep < 0)
-        return ZeroForm(0);
+        return form;
     if (keep > precision)
         keep = precision;
 
-    DecimalForm form;
     char* digits = form.Digits;
-    WriteNineDigits(static_cast<std::uint32_t>(s / 1000000000), digits);
-    WriteNineDigits(static_cast<std::uint32_t>(s % 1000000000), digits + 9);
-
+    WriteEighteenDigits(s, digits);
     int count = 18;
     if (keep < 18) {
         count = keep;
@@ -196,11 +229,9 @@ DecimalForm MakeDecimalForm(long double x, int precision, int decimals)
     }
     while (count > 0 && digits[count - 1] == '0')
         --count;
-    if (count == 0)
-        return ZeroForm(n);
-    std::memset(digits + count, 0, sizeof form.Digits - static_cast<std::size_t>(count));
-
     form.Exponent = static_cast<std::int16_t>(n);
+    if (count == 0) // rounded to zero: no digits, no sign
+        return form;
     form.Negative = x < 0;
     form.DigitCount = static_cast<std::uint8_t>(count);
     return form;

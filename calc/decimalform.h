@@ -3,7 +3,8 @@
 #include <cstdint>
 
 // A number as up to 18 decimal digits: 0.d1d2...dn x 10^Exponent, negated
-// when Negative. Digits never end in '0'; zero has no digits.
+// when Negative. Digits never end in '0'; zero has no digits. Only the first
+// DigitCount bytes of Digits are meaningful.
 struct DecimalForm {
     // Exponent of an infinity (Negative gives its sign) and of a NaN; both
     // have no digits.

@@ -24,8 +24,9 @@ constexpr long double kExactPow10[28] = {
 // then rejects the text (1E5000).
 constexpr int kExponentDigitLimit = 500;
 
-// Enough for every layout: sign, 18 digits, separator, padding zeros up to
-// the largest fixed exponent (15), "E-4951".
+// Enough for every layout (at most a sign, 18 digits, a separator and
+// "E-4951", or 15 places before the separator) and for the fixed-width
+// copies' overshoot.
 constexpr int kFormatBufferSize = 64;
 
 inline bool IsDigit(char c)
@@ -59,15 +60,35 @@ locale_t ClassicLocale()
     return strtold_l(normal.c_str(), nullptr, ClassicLocale());
 }
 
-inline char* CopyDigits(char* out, const char* digits, int count)
+// The form's digits followed by zeros, so that "filled up with 0 where the
+// digits run out" is a plain copy. Copies move a fixed kCopyWidth bytes and
+// then advance by the count: a few register moves instead of a library call
+// for a handful of bytes.
+constexpr int kCopyWidth = 24;
+
+struct PaddedDigits {
+    char bytes[48];
+
+    explicit PaddedDigits(const DecimalForm& form)
+    {
+        std::memcpy(bytes, form.Digits, sizeof form.Digits);
+        std::memset(bytes + sizeof form.Digits, '0', sizeof bytes - sizeof form.Digits);
+        std::memset(bytes + form.DigitCount, '0', sizeof form.Digits);
+    }
+};
+
+// count <= kCopyWidth, from + kCopyWidth within its array, out + kCopyWidth
+// within the buffer.
+inline char* Copy(char* out, const char* from, int count)
 {
-    std::memcpy(out, digits, static_cast<std::size_t>(count));
+    std::memcpy(out, from, kCopyWidth);
     return out + count;
 }
 
+// count <= 4
 inline char* Zeros(char* out, int count)
 {
-    std::memset(out, '0', static_cast<std::size_t>(count));
+    std::memcpy(out, "0000", 4);
     return out + count;
 }
 
@@ -87,32 +108,34 @@ inline bool WriteSpecial(long double x, AnsiString& result)
 
 char* WriteGeneralLayout(const DecimalForm& form, int precision, char separator, char* out)
 {
+    const PaddedDigits digits(form);
     const int exponent = form.Exponent;
     const int count = form.DigitCount;
     if (form.Negative)
         *out++ = '-';
     if (exponent > precision || exponent < -3) {
-        *out++ = count > 0 ? form.Digits[0] : '0';
+        *out++ = digits.bytes[0]; // "0" for the zero form
         if (count > 1) {
             *out++ = separator;
-            out = CopyDigits(out, form.Digits + 1, count - 1);
+            out = Copy(out, digits.bytes + 1, count - 1);
         }
         *out++ = 'E';
         const int power = count > 0 ? exponent - 1 : 0;
         return std::to_chars(out, out + 8, power).ptr;
     }
     if (exponent > 0) {
-        if (count <= exponent)
-            return Zeros(CopyDigits(out, form.Digits, count), exponent - count);
-        out = CopyDigits(out, form.Digits, exponent);
-        *out++ = separator;
-        return CopyDigits(out, form.Digits + exponent, count - exponent);
+        out = Copy(out, digits.bytes, exponent);
+        if (count > exponent) {
+            *out++ = separator;
+            out = Copy(out, digits.bytes + exponent, count - exponent);
+        }
+        return out;
     }
     *out++ = '0';
     if (count > 0) {
         *out++ = separator;
         out = Zeros(out, -exponent);
-        out = CopyDigits(out, form.Digits, count);
+        out = Copy(out, digits.bytes, count);
     }
     return out;
 }
@@ -228,26 +251,24 @@ AnsiString FormatFixed2(long double x)
     if (form.Exponent > 8) {
         out = WriteGeneralLayout(form, 8, separator, out);
     } else {
+        // Here the exponent is at most 8; a value that rounded to zero has
+        // no digits and no sign.
+        const PaddedDigits digits(form);
         const int exponent = form.Exponent;
-        const int count = form.DigitCount;
         if (form.Negative)
             *out++ = '-';
-        int next = 0; // next digit of the form to write
+        const char* next = digits.bytes;
         if (exponent <= 0) {
             *out++ = '0';
-        } else if (count <= exponent) {
-            out = Zeros(CopyDigits(out, form.Digits, count), exponent - count);
-            next = exponent;
         } else {
-            out = CopyDigits(out, form.Digits, exponent);
-            next = exponent;
+            out = Copy(out, next, exponent);
+            next += exponent;
         }
         *out++ = separator;
-        int written = 0;
-        for (int step = exponent; step < 0 && written < 2; ++step, ++written)
-            *out++ = '0';
-        for (; written < 2; ++written, ++next)
-            *out++ = next < count ? form.Digits[next] : '0';
+        // One "0" per step below zero, at most two, then the next digits.
+        const int leadingZeros = exponent < -2 ? 2 : exponent < 0 ? -exponent : 0;
+        out = Zeros(out, leadingZeros);
+        out = Copy(out, next, 2 - leadingZeros);
     }
     return AnsiString(std::string_view(buffer, static_cast<std::size_t>(out - buffer)));
 }
