@@ -9,7 +9,9 @@ class GridStore;
 inline constexpr const char* DataFileName = "data.pdb";
 
 struct LoadResult {
-    bool ok = true;  // false: open, seek, read or close failed; the grid is untouched
+    // false: the load failed. After a failed open, seek, read or close the grid
+    // is untouched; a failure while storing keeps what was stored before it.
+    bool ok = true;
     std::string reason;  // for the developer; the window shows its own text
 };
 

@@ -1,0 +1,143 @@
+#include "storage/recordformat.h"
+
+#include "grid/gridstore.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr char FieldEnd = ';';
+constexpr char RecordEnd = '#';
+constexpr char LineFeed = '\n';
+constexpr int LastColumn = GridStore::ColCount - 1;
+
+constexpr std::array<bool, 256> SpecialBytes = [] {
+    std::array<bool, 256> table{};
+    table[static_cast<unsigned char>(FieldEnd)] = true;
+    table[static_cast<unsigned char>(RecordEnd)] = true;
+    table[static_cast<unsigned char>(LineFeed)] = true;
+    return table;
+}();
+
+constexpr std::size_t BlockSize = 64;
+
+// Bit i set when block[i] is a separator, for the first `count` bytes.
+std::uint64_t SpecialBits(const char* block, std::size_t count) {
+    std::uint64_t bits = 0;
+#if defined(__SSE2__)
+    if (count == BlockSize) {
+        const __m128i field = _mm_set1_epi8(FieldEnd);
+        const __m128i record = _mm_set1_epi8(RecordEnd);
+        const __m128i line = _mm_set1_epi8(LineFeed);
+        for (std::size_t i = 0; i < BlockSize; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+            const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, field), _mm_cmpeq_epi8(bytes, record)),
+                                              _mm_cmpeq_epi8(bytes, line));
+            bits |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(hits))) << i;
+        }
+        return bits;
+    }
+#endif
+    for (std::size_t i = 0; i < count; ++i)
+        if (SpecialBytes[static_cast<unsigned char>(block[i])]) bits |= std::uint64_t{1} << i;
+    return bits;
+}
+
+bool AllEmpty(const GridStore::RowTexts& texts, unsigned mask) {
+    for (int c = 0; c < GridStore::ColCount; ++c)
+        if ((mask & (1u << c)) && !texts[c].empty()) return false;
+    return true;
+}
+
+void StoreRecord(GridStore& grid, int row, const GridStore::RowTexts& texts, unsigned mask) {
+    // A file of a few hundred megabytes of bare line feeds names that many
+    // rows; storing their empty texts would change nothing but cost a row
+    // entry each.
+    if (row >= grid.StoredRows() && AllEmpty(texts, mask)) return;
+    grid.SetRowCells(row, texts, mask);
+}
+
+}  // namespace
+
+void ReadRecords(GridStore& grid, std::string_view bytes, int margin) {
+    const int lastRow = margin > 0 ? INT_MAX - margin : INT_MAX;
+    GridStore::RowTexts texts{};
+    unsigned mask = 0;
+    int fields = 0;
+    int row = 1;
+    const char* const data = bytes.data();
+    const char* text = data;  // where the current text starts
+    // Separators are found a block at a time; the bytes between them are
+    // never looked at, only pointed to.
+    for (std::size_t base = 0; base < bytes.size(); base += BlockSize) {
+        const std::size_t count = std::min(BlockSize, bytes.size() - base);
+        for (std::uint64_t bits = SpecialBits(data + base, count); bits; bits &= bits - 1) {
+            const char* const p = data + base + static_cast<std::size_t>(std::countr_zero(bits));
+            const std::string_view current(text, static_cast<std::size_t>(p - text));
+            if (*p == FieldEnd) {
+                if (fields < LastColumn) {
+                    texts[fields] = current;
+                    mask |= 1u << fields;
+                    if (fields == 0) grid.SetRowCount(row + margin);
+                    ++fields;
+                }
+            } else {
+                texts[LastColumn] = current;
+                mask |= 1u << LastColumn;
+                StoreRecord(grid, row, texts, mask);
+                mask = 0;
+                fields = 0;
+                if (row == lastRow) throw std::length_error("too many records");
+                ++row;
+            }
+            text = p + 1;
+        }
+    }
+    // The unterminated tail: its ";"-ended fields stay, its last text goes.
+    if (mask) StoreRecord(grid, row, texts, mask);
+}
+
+bool WriteRecords(const GridStore& grid, std::size_t chunkSize,
+                  const std::function<bool(std::string_view)>& put) {
+    const std::unique_ptr<char[]> chunk(new char[chunkSize]);
+    std::size_t used = 0;
+    for (int row = 1; row < grid.RowCount(); ++row) {
+        int separators = 0;
+        for (int col = 0; col < GridStore::ColCount; ++col) {
+            std::string_view text = grid.Cell(col, row);
+            if (text.size() >= chunkSize - used) {
+                if (used > 0 && !put({chunk.get(), used})) return false;
+                used = 0;
+                if (text.size() >= chunkSize) {
+                    // Too big for any chunk: straight out.
+                    if (!put(text)) return false;
+                    text = {};
+                }
+            }
+            char* out = chunk.get() + used;
+            // Most texts are a few bytes; a call to memcpy would cost more.
+            if (text.size() <= 16) {
+                for (char byte : text) *out++ = byte;
+            } else {
+                std::memcpy(out, text.data(), text.size());
+                out += text.size();
+            }
+            ++separators;
+            *out++ = separators <= 7 ? FieldEnd : RecordEnd;
+            used = static_cast<std::size_t>(out - chunk.get());
+        }
+    }
+    return used == 0 || put({chunk.get(), used});
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+class GridStore;
+
+// The bytes of the data file and the grid's texts, mapped both ways.
+
+// Walks `bytes` into rows 1 and down. A ";" ends one of the record's first
+// seven fields (later ones are dropped), a "#" or a line feed ends the record
+// and fills column 7, and text after the last terminator is dropped. RowCount
+// becomes row + margin at the first ";" of each record. Cells the bytes don't
+// name keep their texts. Throws std::length_error when the row numbers would
+// overflow, and whatever the store throws.
+void ReadRecords(GridStore& grid, std::string_view bytes, int margin);
+
+// Hands the records of rows 1 to RowCount - 1 to `put` in pieces of about
+// `chunkSize` bytes. Stops and returns false as soon as `put` does.
+bool WriteRecords(const GridStore& grid, std::size_t chunkSize,
+                  const std::function<bool(std::string_view)>& put);

@@ -1,0 +1,92 @@
+#include "storage/wholefile.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Linux transfers at most about 2 GiB per read() call.
+constexpr std::size_t MaxReadCount = std::size_t{1} << 30;
+
+// Closes on every way out, keeping the first error of close() for the caller.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+    // 0, or the errno of a failed close. The descriptor is gone either way.
+    int Close() {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+void WholeFile::Unmap::operator()(char* data) const { ::munmap(data, length); }
+
+bool WholeFile::Fail(int error) {
+    data_.reset();
+    size_ = 0;
+    reason_ = std::generic_category().message(error);
+    return false;
+}
+
+bool WholeFile::Read(const std::filesystem::path& file) {
+    data_.reset();
+    size_ = 0;
+    reason_.clear();
+
+    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) return Fail(errno);
+    // Linux opens a directory for reading; it is no data file.
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0) return Fail(errno);
+    if (S_ISDIR(info.st_mode)) return Fail(EISDIR);
+
+    const off_t end = ::lseek(fd.Get(), 0, SEEK_END);
+    if (end < 0) return Fail(errno);
+    if (::lseek(fd.Get(), 0, SEEK_SET) < 0) return Fail(errno);
+    if (static_cast<std::uintmax_t>(end) > PTRDIFF_MAX) return Fail(EFBIG);
+    const auto size = static_cast<std::size_t>(end);
+
+    if (size > 0) {
+        void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) return Fail(errno);
+        data_ = std::unique_ptr<char, Unmap>(static_cast<char*>(block), Unmap{size});
+#ifdef MADV_HUGEPAGE
+        // Filling tens of megabytes page by page is where most of a load's
+        // time goes on some systems; large pages cut the faults 512-fold. Only
+        // whole large pages inside the buffer are used, so it costs no memory.
+        ::madvise(block, size, MADV_HUGEPAGE);
+#endif
+    }
+    std::size_t done = 0;
+    while (done < size) {
+        const std::size_t want = size - done < MaxReadCount ? size - done : MaxReadCount;
+        const ssize_t got = ::read(fd.Get(), data_.get() + done, want);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return Fail(errno);
+        }
+        if (got == 0) break;  // it shrank since the size was taken
+        done += static_cast<std::size_t>(got);
+    }
+    if (const int error = fd.Close()) return Fail(error);
+    size_ = done;
+    return true;
+}

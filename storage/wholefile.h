@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// A file's bytes, read in one go: open, size by seeking to the end and back,
+// one buffer of that size, read, close. The bytes count only once the close
+// has succeeded too.
+class WholeFile {
+public:
+    // False when the open, a seek, the buffer, the read or the close failed;
+    // Reason() then says why.
+    bool Read(const std::filesystem::path& file);
+
+    // What was read: fewer bytes than the size if the file shrank meanwhile,
+    // never more (a file that grew is cut at the size taken first).
+    std::string_view Bytes() const { return {data_.get(), size_}; }
+    const std::string& Reason() const { return reason_; }
+
+private:
+    struct Unmap {
+        std::size_t length;
+        void operator()(char* data) const;
+    };
+
+    bool Fail(int error);
+
+    std::unique_ptr<char, Unmap> data_{nullptr, Unmap{0}};
+    std::size_t size_ = 0;
+    std::string reason_;
+};

@@ -1,0 +1,116 @@
+#pragma once
+
+// Shared by the storage tests: a scratch directory per test, whole-file
+// reads and writes, and a comparable picture of a grid.
+
+#include "grid/gridstore.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct CellText {
+    int col;
+    int row;
+    std::string text;
+};
+
+inline void Fill(GridStore& grid, const std::vector<CellText>& cells) {
+    for (const CellText& cell : cells) grid.SetCell(cell.col, cell.row, cell.text);
+}
+
+// Every text the grid holds, hidden rows included, and its row count.
+struct GridPicture {
+    int rowCount = 0;
+    std::vector<std::array<std::string, GridStore::ColCount>> rows;
+
+    bool operator==(const GridPicture&) const = default;
+};
+
+inline GridPicture Picture(const GridStore& grid) {
+    GridPicture picture;
+    picture.rowCount = grid.RowCount();
+    int last = -1;
+    for (int row = 0; row < grid.StoredRows(); ++row)
+        for (int col = 0; col < GridStore::ColCount; ++col)
+            if (!grid.Cell(col, row).empty()) last = row;
+    for (int row = 0; row <= last; ++row) {
+        auto& texts = picture.rows.emplace_back();
+        for (int col = 0; col < GridStore::ColCount; ++col) texts[col] = std::string(grid.Cell(col, row));
+    }
+    return picture;
+}
+
+inline std::string Escaped(std::string_view bytes) {
+    std::string out;
+    for (unsigned char byte : bytes) {
+        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+            out += static_cast<char>(byte);
+        } else {
+            static constexpr char Hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += Hex[byte >> 4];
+            out += Hex[byte & 15];
+        }
+    }
+    return out;
+}
+
+inline void PrintTo(const GridPicture& picture, std::ostream* out) {
+    *out << "RowCount " << picture.rowCount;
+    for (std::size_t row = 0; row < picture.rows.size(); ++row) {
+        *out << "\n  row " << row << ":";
+        for (const std::string& text : picture.rows[row]) *out << " [" << Escaped(text) << "]";
+    }
+}
+
+inline std::string ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteBytes(const std::filesystem::path& file, std::string_view bytes) {
+    // A new file each time: ext4 flushes a file truncated and written anew
+    // on close, which made every rewrite wait for the disk.
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << file;
+}
+
+inline std::vector<std::string> Entries(const std::filesystem::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A fresh directory for each test, removed afterwards.
+class ScratchDirectory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quillbarn-storage-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        data_ = dir_ / "data.pdb";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ignored);
+        std::filesystem::remove_all(dir_, ignored);
+    }
+
+    std::filesystem::path dir_;
+    std::filesystem::path data_;
+};
