@@ -24,17 +24,17 @@ enum Column { Shares = 1, Buy = 2, BuyTotal = 3, Sell = 4, SellTotal = 5, Profit
 class TextNumber {
 public:
     double operator()(std::string_view text) {
-        if (!known_ || text != text_) {
+        if (!known_ || text != text_.view()) {
             known_ = false;
-            value_ = TextToNumber(AnsiString(text));
-            text_.assign(text);
+            text_ = AnsiString(text);
+            value_ = TextToNumber(text_);
             known_ = true;
         }
         return value_;
     }
 
 private:
-    std::string text_;
+    AnsiString text_;
     double value_ = 0;
     bool known_ = false;
 };
