@@ -17,9 +17,9 @@ enum Column { Shares = 1, Buy = 2, BuyTotal = 3, Sell = 4, SellTotal = 5, Profit
 
 // The number a text operand of a Variant operation turns into. TextToNumber
 // depends only on the text and the separators, which no step of a run can
-// change, so a text converted once need not be converted again: each row
-// reads B.total and S.total back seven times and the commission is the same
-// for every total. Converting through here, right operand before left one and
+// change, so a text converted once need not be converted again: the profit
+// steps of a row read the two totals back ten times, and the commission is
+// the same for every total. Converting through here, right operand before left one and
 // both before the arithmetic, fails exactly where the Variant would.
 class TextNumber {
 public:
