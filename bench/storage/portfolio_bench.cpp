@@ -157,8 +157,12 @@ void BM_LoadMemory(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         ::malloc_trim(0);
-        // Restart the peak at the current resident size.
-        std::ofstream("/proc/self/clear_refs") << "5";
+        // Restart the peak at the current resident size. Where that is not
+        // allowed the peak is the whole run's, and peak_reset says so.
+        std::ofstream clear("/proc/self/clear_refs");
+        clear << "5" << std::flush;
+        state.counters["peak_reset"] = clear.good() ? 1 : 0;
+        clear.close();
         const std::size_t residentBefore = ResidentBytes();
         const std::size_t heapBefore = HeapInUse();
         auto grid = std::make_unique<GridStore>();

@@ -3,20 +3,26 @@
 // Typical evaluated positions for benchmarks: a ticker, a share count, buy
 // and sell prices (one in five buy prices in the fractional notation, as
 // 12 3/8) and the four computed columns with a decimal comma, as
-// "IBM;100;12 3/8;1247,49;13;1290,01;42,52;3,41#". Deterministic for a seed.
+// "IBM;100;12 3/8;1247,49;13;1290,01;42,52;3,40981...#", about 70 bytes a
+// position. Deterministic for a seed.
 
 #include "grid/gridstore.h"
 
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <numeric>
 #include <string>
 
 namespace positions {
 
+// `value` with the given digits after a decimal comma, or with up to 15
+// significant digits when `decimals` is negative.
 inline std::string DecimalComma(double value, int decimals) {
     char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr;
+    const auto end = decimals < 0
+                         ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15).ptr
+                         : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr;
     std::string text(buffer, end);
     for (char& c : text)
         if (c == '.') c = ',';
@@ -45,7 +51,8 @@ inline std::array<std::string, GridStore::ColCount> TypicalPosition(std::uint64_
         const int whole = 1 + static_cast<int>(random() % 300);
         const int eighths = 1 + static_cast<int>(random() % 7);
         buy = whole + eighths / 8.0;
-        texts[2] = std::to_string(whole) + ' ' + std::to_string(eighths) + "/8";
+        const int common = std::gcd(eighths, 8);
+        texts[2] = std::to_string(whole) + ' ' + std::to_string(eighths / common) + '/' + std::to_string(8 / common);
     } else {
         const int cents = 100 + static_cast<int>(random() % 30000);
         buy = cents / 100.0;
@@ -59,7 +66,8 @@ inline std::array<std::string, GridStore::ColCount> TypicalPosition(std::uint64_
     texts[3] = DecimalComma(buyTotal, 2);
     texts[5] = DecimalComma(sellTotal, 2);
     texts[6] = DecimalComma(sellTotal - buyTotal, 2);
-    texts[7] = DecimalComma((sellTotal - buyTotal) * 100 / buyTotal, 2);
+    // The percent keeps every digit the division gives.
+    texts[7] = DecimalComma((sellTotal - buyTotal) * 100 / buyTotal, -1);
     return texts;
 }
 
