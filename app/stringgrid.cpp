@@ -1,20 +1,600 @@
-// Placeholder until the grid widget lands: shows nothing, edits nothing.
 #include "app/stringgrid.h"
 
-#include "grid/gridstore.h"
+#include "app/celleditor.h"
 
-#include <array>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
 
 namespace {
-std::array<int, 8> widths{64, 64, 64, 64, 64, 64, 64, 64};
-int defaultWidth = 64;
+
+constexpr int Pitch = StringGrid::RowHeight + StringGrid::GridLine;
+constexpr int TextInset = 2;
+constexpr int WheelNotch = 120;
+// The sizing zone around a column's right edge.
+constexpr int SizeZoneLeft = 3;
+constexpr int SizeZoneRight = 4;
+
 }  // namespace
 
-StringGrid::StringGrid(GridStore& store, QWidget* parent) : QWidget(parent), store_(store) {}
-StringGrid::~StringGrid() = default;
-int StringGrid::DefaultColWidth() const { return defaultWidth; }
-void StringGrid::SetDefaultColWidth(int width) { defaultWidth = width; widths.fill(width); }
-int StringGrid::ColWidth(int col) const { return widths[col]; }
-void StringGrid::SetColWidth(int col, int width) { widths[col] = width; }
-int StringGrid::Col() const { return 0; }
-int StringGrid::Row() const { return 1; }
+StringGrid::StringGrid(GridStore& store, QWidget* parent)
+    : QFrame(parent), store_(store), editor_(new CellEditor(this)) {
+    widths_.fill(defaultWidth_);
+    // The classic sunken border, 2 pixels on each side.
+    setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    editor_->hide();
+    connect(editor_, &QLineEdit::textEdited, this, &StringGrid::WriteEditorText);
+    connect(editor_, &CellEditor::FocusEntered, this, [this] { EnterGrid(); });
+    connect(editor_, &CellEditor::FocusLeft, this, [this](Qt::FocusReason reason) { LeaveGrid(reason); });
+    store_.SetObserver(this);
+}
+
+StringGrid::~StringGrid() {
+    store_.SetObserver(nullptr);
+    disconnect(editor_, nullptr, this, nullptr);
+}
+
+int StringGrid::DefaultColWidth() const { return defaultWidth_; }
+
+void StringGrid::SetDefaultColWidth(int width) {
+    defaultWidth_ = std::max(0, width);
+    widths_.fill(defaultWidth_);
+    update();
+    PlaceEditor();
+}
+
+int StringGrid::ColWidth(int col) const { return widths_.at(static_cast<std::size_t>(col)); }
+
+void StringGrid::SetColWidth(int col, int width) {
+    int& stored = widths_.at(static_cast<std::size_t>(col));
+    width = std::max(0, width);
+    if (stored == width) return;
+    stored = width;
+    update();
+    PlaceEditor();
+}
+
+int StringGrid::Col() const { return col_; }
+int StringGrid::Row() const { return row_; }
+
+QRect StringGrid::CellRect(int col, int row) const { return CellArea(col, row); }
+
+bool StringGrid::IsEditorOpen() const { return !editor_->isHidden(); }
+
+QLineEdit* StringGrid::Editor() const { return editor_; }
+
+// ---- geometry ----
+
+int StringGrid::DataTop() const { return contentsRect().top() + Pitch; }
+
+int StringGrid::ColLeft(int col) const {
+    int x = contentsRect().left();
+    for (int c = leftCol_; c < col; ++c) x += widths_[c] + GridLine;
+    for (int c = col; c < leftCol_; ++c) x -= widths_[c] + GridLine;
+    return x;
+}
+
+int StringGrid::RowTop(int row) const {
+    if (row == 0) return contentsRect().top();
+    return DataTop() + (row - topRow_) * Pitch;
+}
+
+QRect StringGrid::CellArea(int col, int row) const {
+    if (col < 0 || col >= GridStore::ColCount || row < 0 || row >= store_.RowCount()) return {};
+    const QRect view = contentsRect();
+    const QRect cell(ColLeft(col), RowTop(row), widths_[col], RowHeight);
+    QRect band = view;
+    if (row == 0) {
+        band.setHeight(std::min(view.height(), Pitch));
+    } else {
+        band.setTop(DataTop());
+    }
+    return cell & band;
+}
+
+int StringGrid::ColumnAt(int x) const {
+    const QRect view = contentsRect();
+    if (x < view.left() || x > view.right()) return -1;
+    int left = view.left();
+    for (int c = leftCol_; c < GridStore::ColCount; ++c) {
+        left += widths_[c] + GridLine;
+        if (x < left) return c;
+    }
+    return -1;
+}
+
+int StringGrid::RowAt(int y) const {
+    const QRect view = contentsRect();
+    if (y < view.top() || y > view.bottom()) return -1;
+    if (y < DataTop()) return 0;
+    const int row = topRow_ + (y - DataTop()) / Pitch;
+    return row < store_.RowCount() ? row : -1;
+}
+
+bool StringGrid::InHeader(int y) const {
+    const QRect view = contentsRect();
+    return y >= view.top() && y <= view.bottom() && y < DataTop();
+}
+
+int StringGrid::SizingColumnAt(int x) const {
+    // Narrow columns have overlapping zones: the nearest edge wins, and of
+    // equal ones the rightmost, so a column shrunk to nothing can be pulled
+    // out again.
+    int best = -1;
+    int bestDistance = 0;
+    int edge = contentsRect().left();
+    for (int c = leftCol_; c < GridStore::ColCount; ++c) {
+        edge += widths_[c];
+        if (x >= edge - SizeZoneLeft && x <= edge + SizeZoneRight) {
+            const int distance = std::abs(x - edge);
+            if (best < 0 || distance <= bestDistance) {
+                best = c;
+                bestDistance = distance;
+            }
+        }
+        edge += GridLine;
+    }
+    return best;
+}
+
+int StringGrid::FullyVisibleRows() const {
+    const int room = contentsRect().bottom() + 1 - DataTop();
+    return std::max(0, (room + GridLine) / Pitch);
+}
+
+bool StringGrid::ColFullyVisible(int col) const {
+    return col >= leftCol_ && ColLeft(col) + widths_[col] <= contentsRect().right() + 1;
+}
+
+int StringGrid::FullyVisibleCols() const {
+    int count = 0;
+    for (int c = leftCol_; c < GridStore::ColCount && ColFullyVisible(c); ++c) ++count;
+    return count;
+}
+
+int StringGrid::MaxTopRow() const { return std::max(1, store_.RowCount() - std::max(1, FullyVisibleRows())); }
+
+// ---- moving around ----
+
+void StringGrid::ScrollIntoView(int col, int row) {
+    const int rows = FullyVisibleRows();
+    if (row < topRow_ || rows == 0) {
+        topRow_ = row;
+    } else if (row > topRow_ + rows - 1) {
+        topRow_ = row - rows + 1;
+    }
+    if (col < leftCol_) leftCol_ = col;
+    while (leftCol_ < col && !ColFullyVisible(col)) ++leftCol_;
+}
+
+void StringGrid::ScrollRows(int delta) {
+    const int top = std::clamp(topRow_ + delta, 1, MaxTopRow());
+    if (top == topRow_) return;
+    topRow_ = top;
+    update();
+    PlaceEditor();
+}
+
+void StringGrid::MoveTo(int col, int row, bool extend) {
+    col_ = col;
+    row_ = row;
+    if (!extend) {
+        anchorCol_ = col;
+        anchorRow_ = row;
+    }
+    ScrollIntoView(col, row);
+    update();
+    PlaceEditor();
+}
+
+void StringGrid::UpdateRows(int first, int last) {
+    const QRect view = contentsRect();
+    if (first == 0) update(QRect(view.left(), view.top(), view.width(), Pitch) & view);
+    const int lo = std::max(first, topRow_);
+    const int hi = std::min({last, LastRow(), topRow_ + FullyVisibleRows()});
+    if (lo > hi) return;
+    update(QRect(view.left(), RowTop(lo), view.width(), (hi - lo + 1) * Pitch) & view);
+}
+
+// ---- the store's changes ----
+
+void StringGrid::CellChanged(int col, int row) {
+    if (row >= store_.RowCount()) return;
+    update(CellArea(col, row));
+    if (writing_ || !shown_ || col != col_ || row != row_) return;
+    editorWanted_ = true;
+    PlaceEditor(true);
+}
+
+void StringGrid::RowsChanged(int first, int last) {
+    UpdateRows(first, last);
+    if (writing_ || !shown_ || row_ < first || row_ > last || row_ > LastRow()) return;
+    editorWanted_ = true;
+    PlaceEditor(true);
+}
+
+void StringGrid::RowCountChanged(int, int newCount) {
+    const int last = std::max(1, newCount - 1);
+    row_ = std::min(row_, last);
+    anchorRow_ = std::min(anchorRow_, last);
+    topRow_ = std::min(topRow_, last);
+    ScrollIntoView(col_, row_);
+    update();
+    PlaceEditor();
+}
+
+void StringGrid::ColumnMoved(int from, int to) {
+    const auto follow = [from, to](int c) {
+        if (c == from) return to;
+        if (from < to && c > from && c <= to) return c - 1;
+        if (from > to && c >= to && c < from) return c + 1;
+        return c;
+    };
+    if (from < to) {
+        std::rotate(widths_.begin() + from, widths_.begin() + from + 1, widths_.begin() + to + 1);
+    } else {
+        std::rotate(widths_.begin() + to, widths_.begin() + from, widths_.begin() + from + 1);
+    }
+    col_ = follow(col_);
+    anchorCol_ = follow(anchorCol_);
+    // The editor keeps showing the same text, so it is not reloaded.
+    if (editorCol_ >= 0) editorCol_ = follow(editorCol_);
+    update();
+    PlaceEditor();
+}
+
+// ---- focus and the editor ----
+
+bool StringGrid::HasGridFocus() const { return hasFocus() || editor_->hasFocus(); }
+
+void StringGrid::EnterGrid() {
+    editorWanted_ = true;
+    if (!watchingWheel_) {
+        // The wheel works the grid wherever the pointer is, as long as the
+        // grid holds the focus.
+        qApp->installEventFilter(this);
+        watchingWheel_ = true;
+        wheelRest_ = 0;
+        update();
+    }
+}
+
+void StringGrid::LeaveGrid(Qt::FocusReason reason) {
+    // A menu or another window taking over for a while is not leaving.
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+    const QWidget* now = QApplication::focusWidget();
+    if (now == this || now == editor_) return;
+    editorWanted_ = false;
+    if (watchingWheel_) {
+        qApp->removeEventFilter(this);
+        watchingWheel_ = false;
+    }
+    HideEditor();
+    update();
+}
+
+void StringGrid::PlaceEditor(bool reload) {
+    QRect area;
+    if (editorWanted_ && store_.RowCount() > 1) area = CellArea(col_, row_);
+    if (area.isEmpty()) {
+        HideEditor();
+        return;
+    }
+    const bool opening = editor_->isHidden();
+    if (editor_->geometry() != area) editor_->setGeometry(area);
+    if (opening || reload || editorCol_ != col_ || editorRow_ != row_) {
+        editorCol_ = col_;
+        editorRow_ = row_;
+        const std::string_view text = store_.Cell(col_, row_);
+        editor_->Load(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    }
+    if (opening) editor_->show();
+    // The grid held the focus while the editor had no room.
+    if (hasFocus()) editor_->setFocus(Qt::OtherFocusReason);
+}
+
+void StringGrid::HideEditor() {
+    if (editor_->isHidden()) return;
+    if (editor_->hasFocus()) {
+        // Hiding the focused editor would pass the focus on to the next
+        // control; the grid keeps it instead.
+        QScopedValueRollback guard(refocusing_, true);
+        setFocus(Qt::OtherFocusReason);
+    }
+    editor_->hide();
+    editorCol_ = editorRow_ = -1;
+}
+
+void StringGrid::WriteEditorText(const QString& text) {
+    if (editorCol_ < 0) return;
+    const QByteArray bytes = text.toUtf8();
+    QScopedValueRollback guard(writing_, true);
+    store_.SetCell(editorCol_, editorRow_, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+void StringGrid::focusInEvent(QFocusEvent* event) {
+    QFrame::focusInEvent(event);
+    if (refocusing_) return;
+    EnterGrid();
+    PlaceEditor(true);
+    if (!editor_->isHidden()) editor_->setFocus(event->reason());
+}
+
+void StringGrid::focusOutEvent(QFocusEvent* event) {
+    QFrame::focusOutEvent(event);
+    LeaveGrid(event->reason());
+}
+
+bool StringGrid::focusNextPrevChild(bool next) {
+    // Tab and Shift+Tab never act on the grid: they go to the neighbours of
+    // the grid itself, skipping the editor inside it.
+    QWidget* w = this;
+    while ((w = next ? w->nextInFocusChain() : w->previousInFocusChain()) != this) {
+        if (isAncestorOf(w) || w->window() != window()) continue;
+        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus) continue;
+        if (!w->isEnabled() || !w->isVisibleTo(window())) continue;
+        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return true;
+}
+
+// ---- user input ----
+
+void StringGrid::keyPressEvent(QKeyEvent* event) {
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const int last = LastRow();
+    int col = col_;
+    int row = row_;
+    int scroll = 0;
+    switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (ctrl) {
+                ScrollRows(event->key() == Qt::Key_Up ? -1 : 1);
+                event->accept();
+                return;
+            }
+            row += event->key() == Qt::Key_Up ? -1 : 1;
+            break;
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: {
+            const int rows = FullyVisibleRows();
+            const bool down = event->key() == Qt::Key_PageDown;
+            if (ctrl) {
+                row = down ? topRow_ + std::max(1, rows) - 1 : topRow_;
+            } else {
+                scroll = (down ? 1 : -1) * std::max(1, rows - 1);
+                row += scroll;
+            }
+            break;
+        }
+        case Qt::Key_Left:
+        case Qt::Key_Right: {
+            const int step = ctrl ? std::max(1, FullyVisibleCols() - 1) : 1;
+            col += event->key() == Qt::Key_Left ? -step : step;
+            break;
+        }
+        case Qt::Key_Home:
+            col = 0;
+            if (ctrl) row = 1;
+            break;
+        case Qt::Key_End:
+            col = GridStore::ColCount - 1;
+            if (ctrl) row = last;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            event->accept();
+            return;
+        default:
+            QFrame::keyPressEvent(event);
+            return;
+    }
+    event->accept();
+    if (last < 1) return;
+    col = std::clamp(col, 0, GridStore::ColCount - 1);
+    row = std::clamp(row, 1, last);
+    if (col == col_ && row == row_) return;
+    if (scroll) topRow_ = std::clamp(topRow_ + scroll, 1, MaxTopRow());
+    MoveTo(col, row, shift);
+    emit Click();
+}
+
+void StringGrid::Wheel(const QWheelEvent& event) {
+    wheelRest_ += event.angleDelta().y();
+    while (wheelRest_ >= WheelNotch || wheelRest_ <= -WheelNotch) {
+        // A positive rotation turns the wheel away from the user: up.
+        const int step = wheelRest_ > 0 ? -1 : 1;
+        wheelRest_ += step * WheelNotch;
+        const int row = std::clamp(row_ + step, 1, std::max(1, LastRow()));
+        if (row == row_ || LastRow() < 1) continue;
+        MoveTo(col_, row, false);
+        emit Click();
+    }
+}
+
+bool StringGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == window() && HasGridFocus()) {
+        event->accept();
+        Wheel(*static_cast<QWheelEvent*>(event));
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void StringGrid::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint pos = event->position().toPoint();
+    if (InHeader(pos.y())) {
+        const int sizing = SizingColumnAt(pos.x());
+        const int col = sizing >= 0 ? sizing : ColumnAt(pos.x());
+        if (col < 0) return;
+        drag_ = sizing >= 0 ? Drag::Sizing : Drag::Moving;
+        dragCol_ = col;
+        dragStartX_ = dragX_ = pos.x();
+        update();
+        return;
+    }
+    const int col = ColumnAt(pos.x());
+    const int row = RowAt(pos.y());
+    if (col < 0 || row < 1) return;
+    if (!HasGridFocus()) setFocus(Qt::MouseFocusReason);
+    if (col != col_ || row != row_) {
+        MoveTo(col, row, false);
+    } else {
+        anchorCol_ = col;
+        anchorRow_ = row;
+        editorWanted_ = true;
+        PlaceEditor();
+        update();
+    }
+    emit Click();
+}
+
+void StringGrid::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if (drag_ != Drag::None) {
+        dragX_ = pos.x();
+        update();
+        return;
+    }
+    if (event->buttons() == Qt::NoButton) {
+        if (InHeader(pos.y()) && SizingColumnAt(pos.x()) >= 0) {
+            setCursor(Qt::SplitHCursor);
+        } else {
+            unsetCursor();
+        }
+    }
+}
+
+void StringGrid::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || drag_ == Drag::None) return;
+    const Drag drag = drag_;
+    drag_ = Drag::None;
+    update();
+    const int x = event->position().toPoint().x();
+    if (drag == Drag::Sizing) {
+        const int width = widths_[dragCol_] + (x - dragStartX_);
+        if (width > 1) SetColWidth(dragCol_, width);
+    } else {
+        const int target = ColumnAt(x);
+        if (target >= 0 && target != dragCol_) store_.MoveColumn(dragCol_, target);
+    }
+}
+
+void StringGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double-click. It belongs to the editor and lands
+    // on the grid only when the first press scrolled the cell away from under
+    // the pointer; either way the first press has done all there is to do.
+    event->accept();
+}
+
+void StringGrid::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    PlaceEditor();
+}
+
+void StringGrid::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    shown_ = true;
+}
+
+// ---- drawing ----
+
+void StringGrid::DrawCell(QPainter& painter, int col, int row, const QRect& cell) const {
+    const QPalette& pal = palette();
+    const bool header = row == 0;
+    const bool current = col == col_ && row == row_;
+    const bool focused = HasGridFocus();
+    const bool inRange = col >= std::min(col_, anchorCol_) && col <= std::max(col_, anchorCol_) &&
+                         row >= std::min(row_, anchorRow_) && row <= std::max(row_, anchorRow_);
+    const bool selected = !header && inRange && !(current && focused);
+
+    const QColor back = pal.color(header ? QPalette::Button : selected ? QPalette::Highlight : QPalette::Base);
+    const QColor fore =
+        pal.color(header ? QPalette::ButtonText : selected ? QPalette::HighlightedText : QPalette::Text);
+    const QColor line = pal.color(header ? QPalette::Dark : QPalette::Button);
+
+    painter.fillRect(cell, back);
+    painter.fillRect(QRect(cell.left() + cell.width(), cell.top(), GridLine, Pitch), line);
+    painter.fillRect(QRect(cell.left(), cell.top() + RowHeight, cell.width(), GridLine), line);
+    if (header && cell.width() > 1) {
+        painter.fillRect(QRect(cell.left(), cell.top(), cell.width(), 1), pal.color(QPalette::Light));
+        painter.fillRect(QRect(cell.left(), cell.top(), 1, RowHeight), pal.color(QPalette::Light));
+        painter.fillRect(QRect(cell.left(), cell.bottom(), cell.width(), 1), pal.color(QPalette::Mid));
+        painter.fillRect(QRect(cell.right(), cell.top(), 1, RowHeight), pal.color(QPalette::Mid));
+    }
+    if (cell.width() > TextInset) {
+        const std::string_view bytes = store_.Cell(col, row);
+        if (!bytes.empty()) {
+            // No more of a long text than can show: a character is at least a
+            // pixel wide and at most four bytes long.
+            const std::size_t shown = std::min(bytes.size(), static_cast<std::size_t>(cell.width() + 8) * 4);
+            painter.setPen(fore);
+            painter.drawText(cell.adjusted(TextInset, TextInset, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                             QString::fromUtf8(bytes.data(), static_cast<qsizetype>(shown)));
+        }
+    }
+    if (current && focused && editor_->isHidden() && cell.width() > 2) {
+        painter.setPen(QPen(fore, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(cell.adjusted(0, 0, -1, -1));
+    }
+}
+
+void StringGrid::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    drawFrame(&painter);
+    const QRect view = contentsRect();
+    const QRect dirty = event->rect() & view;
+    if (dirty.isEmpty()) return;
+    painter.setClipRect(dirty);
+    // Right of the last column and below the last row the grid shows its
+    // window colour.
+    painter.fillRect(dirty, palette().color(QPalette::Base));
+
+    std::array<int, GridStore::ColCount> lefts{};
+    int firstCol = leftCol_;
+    int endCol = leftCol_;
+    for (int x = view.left(); endCol < GridStore::ColCount && x <= dirty.right(); ++endCol) {
+        lefts[endCol] = x;
+        if (x + widths_[endCol] + GridLine <= dirty.left()) firstCol = endCol + 1;
+        x += widths_[endCol] + GridLine;
+    }
+    const auto drawRow = [&](int row, int top) {
+        for (int c = firstCol; c < endCol; ++c) DrawCell(painter, c, row, QRect(lefts[c], top, widths_[c], RowHeight));
+    };
+
+    if (dirty.top() < DataTop()) drawRow(0, view.top());
+    if (dirty.bottom() >= DataTop()) {
+        const int first = topRow_ + std::max(0, (dirty.top() - DataTop()) / Pitch);
+        const int last = std::min(LastRow(), topRow_ + (dirty.bottom() - DataTop()) / Pitch);
+        for (int row = first; row <= last; ++row) drawRow(row, RowTop(row));
+    }
+
+    if (drag_ == Drag::Sizing) {
+        painter.fillRect(QRect(dragX_, view.top(), 1, view.height()), palette().color(QPalette::Text));
+    } else if (drag_ == Drag::Moving) {
+        // Where the column would go: the edge on the far side of the target.
+        const int target = ColumnAt(dragX_);
+        if (target >= 0 && target != dragCol_) {
+            const int x = target > dragCol_ ? ColLeft(target) + widths_[target] : ColLeft(target) - GridLine;
+            painter.fillRect(QRect(x - 1, view.top(), 3, view.height()), palette().color(QPalette::Highlight));
+        }
+    }
+}

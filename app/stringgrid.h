@@ -1,16 +1,30 @@
 #pragma once
 
-#include <QWidget>
+#include "grid/gridobserver.h"
+#include "grid/gridstore.h"
 
-class GridStore;
+#include <QFrame>
+
+#include <array>
+
+class CellEditor;
+class QLineEdit;
 
 // The position grid as the user sees and works it: shows the texts of a
 // GridStore, edits them in place and raises Click() on the user actions that
 // evaluate the rows.
-class StringGrid : public QWidget {
+//
+// Row 0 is a fixed header row; rows 1 and below hold positions. The view
+// scrolls by whole rows and columns, only to keep the current cell fully in
+// sight, and paints just the rows it shows, so a million rows cost no more
+// than ten.
+class StringGrid : public QFrame, private GridObserver {
     Q_OBJECT
 
 public:
+    static constexpr int RowHeight = 24;
+    static constexpr int GridLine = 1;
+
     explicit StringGrid(GridStore& store, QWidget* parent = nullptr);
     ~StringGrid() override;
 
@@ -27,9 +41,98 @@ public:
     int Col() const;
     int Row() const;
 
+    // The first position row and the first column in view.
+    int TopRow() const { return topRow_; }
+    int LeftCol() const { return leftCol_; }
+
+    // The part of cell (col, row) in view, in the grid's coordinates, without
+    // its grid lines; empty when the cell is out of view or hidden.
+    QRect CellRect(int col, int row) const;
+
+    bool IsEditorOpen() const;
+    QLineEdit* Editor() const;
+
 signals:
     void Click();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    enum class Drag { None, Sizing, Moving };
+
+    // GridObserver
+    void CellChanged(int col, int row) override;
+    void RowsChanged(int first, int last) override;
+    void RowCountChanged(int oldCount, int newCount) override;
+    void ColumnMoved(int from, int to) override;
+
+    // Geometry; x and y in the grid's coordinates.
+    int DataTop() const;
+    int ColLeft(int col) const;
+    int RowTop(int row) const;
+    QRect CellArea(int col, int row) const;
+    int ColumnAt(int x) const;
+    int RowAt(int y) const;
+    int SizingColumnAt(int x) const;
+    bool InHeader(int y) const;
+    int FullyVisibleRows() const;
+    int FullyVisibleCols() const;
+    bool ColFullyVisible(int col) const;
+    int MaxTopRow() const;
+    int LastRow() const { return store_.RowCount() - 1; }
+
+    void ScrollIntoView(int col, int row);
+    void ScrollRows(int delta);
+    void MoveTo(int col, int row, bool extend);
+    void UpdateRows(int first, int last);
+
+    bool HasGridFocus() const;
+    void EnterGrid();
+    void LeaveGrid(Qt::FocusReason reason);
+    void PlaceEditor(bool reload = false);
+    void HideEditor();
+    void WriteEditorText(const QString& text);
+    void Wheel(const QWheelEvent& event);
+    void DrawCell(QPainter& painter, int col, int row, const QRect& cell) const;
+
     GridStore& store_;
+    CellEditor* editor_;
+    std::array<int, GridStore::ColCount> widths_;
+    int defaultWidth_ = 64;
+
+    int col_ = 0;
+    int row_ = 1;
+    // The other corner of the selected range; only drawn, never read.
+    int anchorCol_ = 0;
+    int anchorRow_ = 1;
+    int topRow_ = 1;
+    int leftCol_ = 0;
+
+    // The editor is open unless the current cell has no area in view.
+    bool editorWanted_ = false;
+    // The cell whose text the editor shows.
+    int editorCol_ = -1;
+    int editorRow_ = -1;
+    bool shown_ = false;
+    bool writing_ = false;
+    bool refocusing_ = false;
+    bool watchingWheel_ = false;
+    int wheelRest_ = 0;
+
+    Drag drag_ = Drag::None;
+    int dragCol_ = -1;
+    int dragStartX_ = 0;
+    int dragX_ = 0;
 };
