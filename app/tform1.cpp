@@ -80,8 +80,10 @@ void TForm1::CreateControls() {
 
     Label1 = new QLabel(QStringLiteral("Comission"), Panel2);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->move(20, 17);
-    Label1->adjustSize();
+    // Designed as 47 pixels from x 20 for a narrow font; a wider stand-in
+    // grows leftwards so the label never runs under the commission box.
+    const QSize label = Label1->sizeHint().expandedTo(QSize(47, 13));
+    Label1->setGeometry(20 + 47 - label.width(), 17, label.width(), label.height());
 
     Button3 = CreateButton("Button3", QStringLiteral("Reload data"), 208, Panel2);
     Button2 = CreateButton("Button2", QStringLiteral("Save"), 296, Panel2);

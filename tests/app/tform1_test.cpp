@@ -145,7 +145,8 @@ private slots:
         QTest::newRow("StringGrid1") << "StringGrid1" << "Form1" << QRect(0, 0, 611, 257) << "";
         QTest::newRow("Panel2") << "Panel2" << "Form1" << QRect(0, 257, 611, 49) << "";
         QTest::newRow("StatusBar1") << "StatusBar1" << "Form1" << QRect(0, 306, 611, 19) << "";
-        QTest::newRow("Label1") << "Label1" << "Panel2" << QRect(20, 17, -1, -1) << "Comission";
+        // Its width follows the font; it ends where it was designed to end.
+        QTest::newRow("Label1") << "Label1" << "Panel2" << QRect(20, 17, 47, -1) << "Comission";
         QTest::newRow("Button3") << "Button3" << "Panel2" << QRect(208, 11, 76, 28) << "Reload data";
         QTest::newRow("Button2") << "Button2" << "Panel2" << QRect(296, 11, 76, 28) << "Save";
         QTest::newRow("Button1") << "Button1" << "Panel2" << QRect(381, 11, 76, 28) << "Exit";
@@ -160,10 +161,13 @@ private slots:
         auto* widget = form->findChild<QWidget*>(name);
         QVERIFY(widget);
         QCOMPARE(widget->parentWidget()->objectName(), parent);
-        if (geometry.width() < 0)
-            QCOMPARE(widget->pos(), geometry.topLeft());
-        else
+        if (geometry.height() < 0) {
+            QCOMPARE(widget->y(), geometry.y());
+            QCOMPARE(widget->geometry().right(), geometry.right());
+            QVERIFY(widget->x() <= geometry.x());
+        } else {
             QCOMPARE(widget->geometry(), geometry);
+        }
         if (auto* button = qobject_cast<QPushButton*>(widget)) QCOMPARE(button->text(), text);
         if (auto* label = qobject_cast<QLabel*>(widget)) QCOMPARE(label->text(), text);
         if (auto* edit = qobject_cast<QLineEdit*>(widget)) QCOMPARE(edit->text(), text);
