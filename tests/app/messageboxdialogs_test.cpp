@@ -22,7 +22,8 @@ struct BoxSeen {
     QPoint centre;
 };
 
-// Waits for the next modal box, notes what it shows and answers it with `key`.
+// Waits for the next modal box, notes what it shows and answers it with `key`,
+// or with its close box for Qt::Key_unknown.
 void AnswerNextBox(BoxSeen& seen, Qt::Key key) {
     QTimer::singleShot(0, [&seen, key] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -40,7 +41,10 @@ void AnswerNextBox(BoxSeen& seen, Qt::Key key) {
         if (box->defaultButton()) seen.defaultButton = box->defaultButton()->text();
         if (box->escapeButton()) seen.escapeButton = box->escapeButton()->text();
         seen.centre = box->frameGeometry().center();
-        QTest::keyClick(box, key);
+        if (key == Qt::Key_unknown)
+            box->close();
+        else
+            QTest::keyClick(box, key);
     });
 }
 
@@ -83,6 +87,7 @@ private slots:
         QTest::newRow("Y") << int(Qt::Key_Y) << true;
         QTest::newRow("N") << int(Qt::Key_N) << false;
         QTest::newRow("Esc") << int(Qt::Key_Escape) << false;
+        QTest::newRow("close box") << int(Qt::Key_unknown) << false;
     }
     void exitQuestion() {
         QFETCH(int, key);
