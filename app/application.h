@@ -25,9 +25,9 @@ public:
     // The program file's name cut at its first full stop, capitalised:
     // "quillbarn" gives "Quillbarn", "ABC.EXE" gives "Abc".
     static QString TitleFromProgramFile(const QString& fileName);
-    // A message not ending in ".", "!", ",", "-", ")", "'", a blank or
-    // another byte up to 0x2E gets a full stop: "Boom" -> "Boom.",
-    // "Why?" -> "Why?.", "Done." stays.
+    // A message whose last byte is above the full stop (0x2E) gets one:
+    // "Boom" -> "Boom.", "Why?" -> "Why?."; "Done.", "Stop!", "a)" and the
+    // empty message stay as they are.
     static std::string ErrorBoxText(const std::string& message);
 
     const QString& Title() const { return title_; }
