@@ -284,7 +284,7 @@ void StringGrid::LeaveGrid(Qt::FocusReason reason) {
     update();
 }
 
-void StringGrid::PlaceEditor(bool reload) {
+void StringGrid::PlaceEditor(bool reload, Qt::FocusReason reason) {
     QRect area;
     if (editorWanted_ && store_.RowCount() > 1) area = CellArea(col_, row_);
     if (area.isEmpty()) {
@@ -301,7 +301,7 @@ void StringGrid::PlaceEditor(bool reload) {
     }
     if (opening) editor_->show();
     // The grid held the focus while the editor had no room.
-    if (hasFocus()) editor_->setFocus(Qt::OtherFocusReason);
+    if (hasFocus()) editor_->setFocus(reason);
 }
 
 void StringGrid::HideEditor() {
@@ -327,8 +327,7 @@ void StringGrid::focusInEvent(QFocusEvent* event) {
     QFrame::focusInEvent(event);
     if (refocusing_) return;
     EnterGrid();
-    PlaceEditor(true);
-    if (!editor_->isHidden()) editor_->setFocus(event->reason());
+    PlaceEditor(true, event->reason());
 }
 
 void StringGrid::focusOutEvent(QFocusEvent* event) {

@@ -101,7 +101,9 @@ private:
     bool HasGridFocus() const;
     void EnterGrid();
     void LeaveGrid(Qt::FocusReason reason);
-    void PlaceEditor(bool reload = false);
+    // Opens, moves or closes the editor to match the current cell; `reload`
+    // shows the cell's text afresh even where the editor already was.
+    void PlaceEditor(bool reload = false, Qt::FocusReason reason = Qt::OtherFocusReason);
     void HideEditor();
     void WriteEditorText(const QString& text);
     void Wheel(const QWheelEvent& event);

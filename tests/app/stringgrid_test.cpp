@@ -23,7 +23,13 @@ namespace {
 
 const char* const Headers[] = {" Stock", " Shares", " Buy ", " B.total", " Sell", " S.total", " Profit $", " Profit %"};
 
-std::string CellText(int col, int row) { return "c" + std::to_string(col) + "r" + std::to_string(row); }
+std::string CellText(int col, int row) {
+    std::string text = "c";
+    text += std::to_string(col);
+    text += 'r';
+    text += std::to_string(row);
+    return text;
+}
 
 QString Text(const GridStore& store, int col, int row) {
     const std::string_view text = store.Cell(col, row);
