@@ -2,7 +2,8 @@
 # Median start-up of the whole program, process creation to a painted window,
 # offscreen, without a data file and with one of 10,000 positions, and their
 # ratio. Usage: bench/app/startup.sh [repetitions]   (default 21)
-# Builds startup_bench in ${QUILLBARN_BUILD_DIR:-build} first.
+# The two cases take turns, so a machine that gets busier or quieter in the
+# meantime weighs on both alike. Builds startup_bench in ${QUILLBARN_BUILD_DIR:-build} first.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build="${QUILLBARN_BUILD_DIR:-$root/build}"
@@ -10,7 +11,7 @@ repetitions="${1:-21}"
 cmake --build "$build" --target startup_bench >/dev/null
 
 "$build/bench/app/startup_bench" --benchmark_repetitions="$repetitions" \
-    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
 awk -F, '
     /_median"/ {
         name = $1; gsub(/"/, "", name); sub(/\/.*/, "", name)
