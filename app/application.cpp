@@ -37,7 +37,7 @@ QString Application::TitleFromProgramFile(const QString& fileName) {
     const qsizetype stop = fileName.indexOf(QLatin1Char('.'));
     const QString name = stop < 0 ? fileName : fileName.left(stop);
     if (name.isEmpty()) return name;
-    return name.left(1).toUpper() + name.mid(1).toLower();
+    return name.left(1) + name.mid(1).toLower();
 }
 
 std::string Application::ErrorBoxText(const std::string& message) {

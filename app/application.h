@@ -22,8 +22,8 @@ public:
     // The running application; null before one is made.
     static Application* Instance();
 
-    // The program file's name cut at its first full stop, capitalised:
-    // "quillbarn" gives "Quillbarn", "ABC.EXE" gives "Abc".
+    // The program file's name cut at its first full stop, all after the first
+    // character in lower case: "ABC.EXE" gives "Abc", "quillbarn" stays "quillbarn".
     static QString TitleFromProgramFile(const QString& fileName);
     // A message whose last byte is above the full stop (0x2E) gets one:
     // "Boom" -> "Boom.", "Why?" -> "Why?."; "Done.", "Stop!", "a)" and the

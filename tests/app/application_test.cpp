@@ -57,11 +57,11 @@ private slots:
     void titleFromProgramFile_data() {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("title");
-        QTest::newRow("lower case") << "quillbarn" << "Quillbarn";
+        QTest::newRow("lower case") << "quillbarn" << "quillbarn";
         QTest::newRow("upper case with extension") << "ABC.EXE" << "Abc";
-        QTest::newRow("cut at the first stop") << "my.prog.bin" << "My";
+        QTest::newRow("cut at the first stop") << "my.prog.bin" << "my";
         QTest::newRow("mixed") << "QUILL-Barn2" << "Quill-barn2";
-        QTest::newRow("one character") << "q" << "Q";
+        QTest::newRow("one character") << "q" << "q";
         QTest::newRow("stop first") << ".hidden" << "";
         QTest::newRow("empty") << "" << "";
     }
@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(Application::TitleFromProgramFile(fileName), title);
     }
 
-    void titleOfThisProgram() { QCOMPARE(Application::Instance()->Title(), QStringLiteral("Application_test")); }
+    void titleOfThisProgram() { QCOMPARE(Application::Instance()->Title(), QStringLiteral("application_test")); }
 
     void errorBoxText_data() {
         QTest::addColumn<QByteArray>("message");
@@ -110,7 +110,7 @@ private slots:
         QEvent event(QEvent::User);
         QCoreApplication::sendEvent(&object, &event);
         QCOMPARE(boxes_.Kinds(), QStringList{"ShowError"});
-        QCOMPARE(boxes_.boxes[0].caption, QStringLiteral("Application_test"));
+        QCOMPARE(boxes_.boxes[0].caption, QStringLiteral("application_test"));
         QCOMPARE(boxes_.boxes[0].text, QStringLiteral("Something went wrong."));
 
         // The program goes on: the next event is delivered as usual.

@@ -394,7 +394,7 @@ private slots:
         form->Comission->setText(commission);
         ClickCell(*form, 1, 2);
         QCOMPARE(boxes_.Kinds(), QStringList{"ShowError"});
-        QCOMPARE(boxes_.boxes[0].caption, QStringLiteral("Tform1_test"));
+        QCOMPARE(boxes_.boxes[0].caption, QStringLiteral("tform1_test"));
         QCOMPARE(boxes_.boxes[0].text, message);
         for (int col = 1; col < 8; ++col) QCOMPARE(Cell(*form, col, 1), row1[col - 1]);
         // The run stopped in row 1: row 2 keeps its texts.
