@@ -119,7 +119,7 @@ inline void WriteEighteenDigits(std::uint64_t s, char* out)
 {
     const std::uint64_t firstTen = s / 100000000;
     const std::uint32_t firstTwo = static_cast<std::uint32_t>(firstTen / 100000000);
-    std::memcpy(out, kDigitPairs + 2 * firstTwo, 2);
+    std::memcpy(out, kDigitPairs + 2 * std::size_t{firstTwo}, 2);
     const std::uint64_t middle = EightDigits(static_cast<std::uint32_t>(firstTen % 100000000));
     std::memcpy(out + 2, &middle, 8);
     const std::uint64_t last = EightDigits(static_cast<std::uint32_t>(s % 100000000));
