@@ -22,6 +22,14 @@ inline constexpr Separators kPointDecimal{"PointDecimal", '.', ','};
 
 inline std::ostream& operator<<(std::ostream& os, const Separators& s) { return os << s.name; }
 
+// Any table row with a name prints as that name; a test file brings it in
+// with `using calctesting::operator<<;` so GoogleTest finds it.
+template <class Case>
+    requires requires(const Case& c) { c.name; }
+std::ostream& operator<<(std::ostream& os, const Case& c) {
+    return os << c.name;
+}
+
 // Test texts are written for a comma as decimal separator and a point as
 // thousands separator; under the other setting the two characters swap, so
 // one table serves both: "1.000,5" becomes "1,000.5".

@@ -14,12 +14,7 @@
 namespace {
 
 // Test output names a table row by its name.
-template <class Case>
-    requires requires(const Case& c) { c.name; }
-std::ostream& operator<<(std::ostream& os, const Case& c)
-{
-    return os << c.name;
-}
+using calctesting::operator<<;
 
 using calctesting::CatchFailure;
 using calctesting::Failure;

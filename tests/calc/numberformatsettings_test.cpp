@@ -1,5 +1,7 @@
 #include "calc/numberformatsettings.h"
 
+#include "calctesting.h"
+
 #include "calc/exception.h"
 #include "calc/numbertext.h"
 
@@ -11,12 +13,7 @@
 namespace {
 
 // Test output names a table row by its name.
-template <class Case>
-    requires requires(const Case& c) { c.name; }
-std::ostream& operator<<(std::ostream& os, const Case& c)
-{
-    return os << c.name;
-}
+using calctesting::operator<<;
 
 struct LocaleCase {
     const char* name;
