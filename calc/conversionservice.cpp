@@ -18,6 +18,12 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// 10^0 .. 10^22, every one exact in a double.
+constexpr double kExactPowersOfTen[23] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
+};
+
 // Longer texts are rare; shorter ones are normalised on the stack.
 constexpr std::size_t StackBufferSize = 64;
 
@@ -87,6 +93,9 @@ double TextToNumber(const AnsiString& text) {
     // underflow when the value leaves the double range.
     std::int64_t leadingPower = 0;
     bool seenNonZero = false;
+    // The digits as an integer while they fit, for the exact path below.
+    std::uint64_t mantissa = 0;
+    std::size_t significantDigits = 0;
     std::size_t integerDigits = 0;
     std::size_t groupLength = 0;
     bool grouped = false;
@@ -96,6 +105,10 @@ double TextToNumber(const AnsiString& text) {
             *out++ = c;
             ++integerDigits;
             ++groupLength;
+            if (mantissa != 0 || c != '0') {
+                mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+                ++significantDigits;
+            }
             if (seenNonZero)
                 ++leadingPower;
             else if (c != '0')
@@ -121,6 +134,10 @@ double TextToNumber(const AnsiString& text) {
         for (; i < end && IsDigit(t[i]); ++i) {
             *out++ = t[i];
             ++fractionDigits;
+            if (mantissa != 0 || t[i] != '0') {
+                mantissa = mantissa * 10 + static_cast<unsigned>(t[i] - '0');
+                ++significantDigits;
+            }
             if (!seenNonZero) {
                 --leadingPower;
                 seenNonZero = t[i] != '0';
@@ -131,6 +148,8 @@ double TextToNumber(const AnsiString& text) {
         ThrowConversionFailure();
 
     const char* const mantissaEnd = out;
+    std::int64_t exponent = 0;
+    std::size_t exponentDigits = 0;
     if (i < end && (t[i] == 'E' || t[i] == 'e')) {
         ++i;
         *out++ = 'e';
@@ -141,8 +160,7 @@ double TextToNumber(const AnsiString& text) {
                 *out++ = '-';
             ++i;
         }
-        std::int64_t exponent = 0;
-        std::size_t exponentDigits = 0;
+        exponentDigits = 0;
         for (; i < end && IsDigit(t[i]); ++i) {
             *out++ = t[i];
             ++exponentDigits;
@@ -151,10 +169,22 @@ double TextToNumber(const AnsiString& text) {
         }
         if (exponentDigits == 0)
             ThrowConversionFailure();
-        leadingPower += exponentNegative ? -exponent : exponent;
+        if (exponentNegative)
+            exponent = -exponent;
+        leadingPower += exponent;
     }
     if (i != end)
         ThrowConversionFailure();
+
+    // Digits and power of ten both exact in a double: one correctly rounded
+    // operation, the same double from_chars gives. Nineteen digits cannot
+    // overflow the accumulator; more may have, so they take the long way.
+    const std::int64_t power = exponent - static_cast<std::int64_t>(fractionDigits);
+    if (significantDigits <= 19 && mantissa <= (std::uint64_t{1} << 53) && power >= -22 && power <= 22) {
+        const double digits = static_cast<double>(mantissa);
+        const double magnitude = power >= 0 ? digits * kExactPowersOfTen[power] : digits / kExactPowersOfTen[-power];
+        return negative ? -magnitude : magnitude;
+    }
 
     double value = 0;
     const auto [ptr, ec] = std::from_chars(buffer, out, value);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
+#include <cstdlib>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -291,5 +293,75 @@ TEST_P(CastToSingleTable, Casts) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CastToSingleTable, ::testing::ValuesIn(kSingleCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// TextToNumber against std::from_chars on the same number written in C
+// syntax, over seeded random decimal texts: short and long digit strings,
+// leading zeros, fractions, exponents, signs, blanks. The count can be raised
+// through QUILLBARN_DIFFERENTIAL_COUNT for a longer run.
+
+int DifferentialCount() {
+    if (const char* count = std::getenv("QUILLBARN_DIFFERENTIAL_COUNT"))
+        return std::atoi(count);
+    return 200'000;
+}
+
+TEST(TextToNumber, AgreesWithFromCharsOnGeneratedTexts) {
+    ScopedFormatSettings settings(',', '.');
+    std::mt19937_64 random(20261215);
+    auto below = [&](int n) { return static_cast<int>(random() % static_cast<std::uint64_t>(n)); };
+    auto digits = [&](int count, bool leadingZeros) {
+        std::string s;
+        for (int k = 0; k < count; ++k)
+            s.push_back(static_cast<char>('0' + (k == 0 && !leadingZeros && count > 1 ? 1 + below(9) : below(10))));
+        return s;
+    };
+    const int count = DifferentialCount();
+    for (int i = 0; i < count; ++i) {
+        // Mostly the lengths of prices and totals, sometimes beyond 19 digits.
+        const int longest = below(8) == 0 ? 26 : 10;
+        std::string whole = digits(below(longest + 1), below(6) == 0);
+        std::string fraction = below(3) == 0 ? std::string() : digits(below(longest + 1), true);
+        const bool point = !fraction.empty() || below(4) == 0;
+        if (whole.empty() && fraction.empty())
+            whole = digits(1 + below(3), true);
+        const int sign = below(3);
+        std::string exponent;
+        if (below(4) == 0) {
+            exponent = std::to_string(below(5) == 0 ? below(340) : below(40));
+            if (below(2) == 0)
+                exponent.insert(0, "-");
+        }
+
+        std::string text(static_cast<std::size_t>(below(3)), ' ');
+        std::string c = sign == 1 ? "-" : "";
+        if (sign == 1)
+            text += "-";
+        else if (sign == 2)
+            text += "+";
+        text += whole;
+        c += whole.empty() ? "0" : whole;
+        if (point) {
+            text += ",";
+            c += ".";
+        }
+        text += fraction;
+        c += fraction;
+        if (!exponent.empty()) {
+            text += (below(2) ? "E" : "e") + exponent;
+            c += "e" + exponent;
+        }
+        text.append(static_cast<std::size_t>(below(3)), ' ');
+
+        double expected = 0;
+        const auto [ptr, ec] = std::from_chars(c.data(), c.data() + c.size(), expected);
+        ASSERT_EQ(ptr, c.data() + c.size()) << c;
+        if (ec != std::errc())
+            continue; // beyond the double range: rules of their own, tested above
+        const double read = TextToNumber(text);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(expected))
+            << "'" << text << "' read as " << std::hexfloat << read << ", expected " << expected;
+    }
+}
 
 } // namespace
