@@ -214,6 +214,12 @@ AnsiString NumberToText(double value) {
     return FormatGeneralNumber(value);
 }
 
+char* NumberToText(double value, char* buffer) {
+    if (!std::isfinite(value))
+        ThrowConversionFailure();
+    return FormatGeneralNumber(value, buffer);
+}
+
 float CastToSingle(double value) {
     const float single = static_cast<float>(value);
     if (!std::isfinite(single))

@@ -7,4 +7,7 @@
 // "Invalid variant type conversion".
 double TextToNumber(const AnsiString& text);
 AnsiString NumberToText(double value);
+// The same text written into a buffer of NumberTextBufferSize bytes
+// (calc/numbertext.h); returns its end.
+char* NumberToText(double value, char* buffer);
 float CastToSingle(double value);

@@ -78,10 +78,10 @@ public:
         // Each figure is written twice: first as the double's text, then
         // rounded to single precision with two decimals, the percent before
         // the profit.
-        grid_.SetCell(Profit, row, ProfitFromCells(row).ToText().view());
-        grid_.SetCell(ProfitPercent, row, PercentFromCells(row).ToText().view());
-        grid_.SetCell(ProfitPercent, row, FormatFixed2(PercentFromCells(row).ToSingle()).view());
-        grid_.SetCell(Profit, row, FormatFixed2(ProfitFromCells(row).ToSingle()).view());
+        WriteText(Profit, row, ProfitFromCells(row));
+        WriteText(ProfitPercent, row, PercentFromCells(row));
+        WriteFixed2(ProfitPercent, row, PercentFromCells(row).ToSingle());
+        WriteFixed2(Profit, row, ProfitFromCells(row).ToSingle());
     }
 
 private:
@@ -98,7 +98,25 @@ private:
         const Variant cost = shares * price;
         const Variant commission(commission_(commissionText_));
         const Variant result = total == BuyTotal ? cost + commission : cost - commission;
-        grid_.SetCell(total, row, result.ToText().view());
+        WriteText(total, row, result);
+    }
+
+    // The cast to text of a result, formatted on the stack: most results
+    // are doubles, whose text would otherwise be built, copied and dropped.
+    void WriteText(int col, int row, const Variant& value) {
+        if (value.Kind() != VariantKind::Double) {
+            grid_.SetCell(col, row, value.ToText().view());
+            return;
+        }
+        char buffer[NumberTextBufferSize];
+        const char* end = NumberToText(value.AsDouble(), buffer);
+        grid_.SetCell(col, row, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+    }
+
+    void WriteFixed2(int col, int row, float value) {
+        char buffer[NumberTextBufferSize];
+        const char* end = FormatFixed2(value, buffer);
+        grid_.SetCell(col, row, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
     }
 
     // S.total - B.total, both read from their cells.

@@ -27,7 +27,7 @@ constexpr int kExponentDigitLimit = 500;
 // Enough for every layout (at most a sign, 18 digits, a separator and
 // "E-4951", or 15 places before the separator) and for the fixed-width
 // copies' overshoot.
-constexpr int kFormatBufferSize = 64;
+constexpr int kFormatBufferSize = NumberTextBufferSize;
 
 inline bool IsDigit(char c)
 {
@@ -90,20 +90,6 @@ inline char* Zeros(char* out, int count)
 {
     std::memcpy(out, "0000", 4);
     return out + count;
-}
-
-// Not-finite values are written without a sign; false when x is finite.
-inline bool WriteSpecial(long double x, AnsiString& result)
-{
-    if (__builtin_isnan(x)) {
-        result = AnsiString("NAN");
-        return true;
-    }
-    if (__builtin_isinf(x)) {
-        result = AnsiString("INF");
-        return true;
-    }
-    return false;
 }
 
 char* WriteGeneralLayout(const DecimalForm& form, int precision, char separator, char* out)
@@ -228,25 +214,45 @@ long double ParseDecimalText(const AnsiString& text)
     return negative ? -value : value;
 }
 
+namespace {
+
+// Not-finite values are written without a sign; null when x is finite.
+inline char* WriteSpecial(long double x, char* out)
+{
+    if (__builtin_isnan(x)) [[unlikely]] {
+        std::memcpy(out, "NAN", 3);
+        return out + 3;
+    }
+    if (__builtin_isinf(x)) [[unlikely]] {
+        std::memcpy(out, "INF", 3);
+        return out + 3;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+char* FormatGeneralNumber(long double x, char* buffer)
+{
+    if (char* end = WriteSpecial(x, buffer))
+        return end;
+    const DecimalForm form = MakeDecimalForm(x, 15, 9999);
+    return WriteGeneralLayout(form, 15, NumberFormatSettings::Current().DecimalSeparator, buffer);
+}
+
 AnsiString FormatGeneralNumber(long double x)
 {
-    AnsiString result;
-    if (WriteSpecial(x, result))
-        return result;
-    const DecimalForm form = MakeDecimalForm(x, 15, 9999);
     char buffer[kFormatBufferSize];
-    const char* end = WriteGeneralLayout(form, 15, NumberFormatSettings::Current().DecimalSeparator, buffer);
+    const char* end = FormatGeneralNumber(x, buffer);
     return AnsiString(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
-AnsiString FormatFixed2(long double x)
+char* FormatFixed2(long double x, char* buffer)
 {
-    AnsiString result;
-    if (WriteSpecial(x, result))
-        return result;
+    if (char* end = WriteSpecial(x, buffer))
+        return end;
     const DecimalForm form = MakeDecimalForm(x, 8, 2);
     const char separator = NumberFormatSettings::Current().DecimalSeparator;
-    char buffer[kFormatBufferSize];
     char* out = buffer;
     if (form.Exponent > 8) {
         out = WriteGeneralLayout(form, 8, separator, out);
@@ -270,5 +276,12 @@ AnsiString FormatFixed2(long double x)
         out = Zeros(out, leadingZeros);
         out = Copy(out, next, 2 - leadingZeros);
     }
-    return AnsiString(std::string_view(buffer, static_cast<std::size_t>(out - buffer)));
+    return out;
+}
+
+AnsiString FormatFixed2(long double x)
+{
+    char buffer[kFormatBufferSize];
+    const char* end = FormatFixed2(x, buffer);
+    return AnsiString(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }

@@ -13,3 +13,10 @@ AnsiString FormatGeneralNumber(long double x);
 // Fixed format with two decimals after rounding to 8 significant digits:
 // 0,13  -200,00  1,2345679E8.
 AnsiString FormatFixed2(long double x);
+
+// The same two formats written into `buffer`, which holds at least
+// NumberTextBufferSize bytes; each returns the end of the text. For the row
+// evaluation, which stores the bytes without making an AnsiString of them.
+inline constexpr int NumberTextBufferSize = 64;
+char* FormatGeneralNumber(long double x, char* buffer);
+char* FormatFixed2(long double x, char* buffer);
