@@ -156,6 +156,24 @@ inline std::uint64_t RoundToInteger(long double t)
     return static_cast<std::uint64_t>(RoundToInt64(t - 0x1p63L)) + (std::uint64_t{1} << 63);
 }
 
+// The digit count once trailing zeros are dropped, eight digits at a time:
+// a '0' byte is the only one that vanishes under the xor, and the string's
+// last digits are the high bytes of a little-endian load.
+inline int WithoutTrailingZeros(const char* digits, int count)
+{
+    while (count >= 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, digits + count - 8, sizeof chunk);
+        chunk ^= 0x3030303030303030ULL;
+        if (chunk != 0)
+            return count - (std::countl_zero(chunk) >> 3);
+        count -= 8;
+    }
+    while (count > 0 && digits[count - 1] == '0')
+        --count;
+    return count;
+}
+
 } // namespace
 
 DecimalForm MakeDecimalForm(long double x, int precision, int decimals)
@@ -227,8 +245,7 @@ DecimalForm MakeDecimalForm(long double x, int precision, int decimals)
             }
         }
     }
-    while (count > 0 && digits[count - 1] == '0')
-        --count;
+    count = WithoutTrailingZeros(digits, count);
     form.Exponent = static_cast<std::int16_t>(n);
     if (count == 0) // rounded to zero: no digits, no sign
         return form;
