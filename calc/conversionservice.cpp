@@ -49,6 +49,44 @@ bool AtMostLargestWrittenText(std::string_view mantissa) {
     return true;
 }
 
+// The common texts, prices and totals as the grid holds them: [blanks]
+// [sign] digits [decimal separator digits] [blanks], with few enough digits
+// for one exact operation. Tests the characters in the order TextToNumber
+// does and yields the double it would; false leaves every other text, valid
+// or not, to it.
+bool ReadPlainDecimal(std::string_view t, char decimal, char thousands, bool grouping, double& value) {
+    std::size_t i = 0;
+    std::size_t end = t.size();
+    while (i < end && t[i] == ' ')
+        ++i;
+    while (end > i && t[end - 1] == ' ')
+        --end;
+    bool negative = false;
+    if (i < end && (t[i] == '+' || t[i] == '-')) {
+        negative = t[i] == '-';
+        ++i;
+    }
+    std::uint64_t mantissa = 0;
+    std::size_t digits = 0;
+    for (; i < end && IsDigit(t[i]); ++i, ++digits)
+        mantissa = mantissa * 10 + static_cast<unsigned>(t[i] - '0');
+    std::size_t fractionDigits = 0;
+    if (i < end) {
+        if ((grouping && t[i] == thousands) || t[i] != decimal)
+            return false;
+        for (++i; i < end && IsDigit(t[i]); ++i, ++fractionDigits)
+            mantissa = mantissa * 10 + static_cast<unsigned>(t[i] - '0');
+        digits += fractionDigits;
+    }
+    // Nineteen digits, leading zeros included, cannot overflow the
+    // accumulator.
+    if (i != end || digits == 0 || digits > 19 || fractionDigits > 22 || mantissa > (std::uint64_t{1} << 53))
+        return false;
+    const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[fractionDigits];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 } // namespace
 
 // Accepted: [blanks] [+|-] digits [decimal separator digits] [E|e [+|-] digits] [blanks],
@@ -66,6 +104,8 @@ double TextToNumber(const AnsiString& text) {
     const bool grouping = thousands != decimal;
 
     const std::string_view t = text.view();
+    if (double value; ReadPlainDecimal(t, decimal, thousands, grouping, value)) [[likely]]
+        return value;
     std::size_t i = 0;
     std::size_t end = t.size();
     while (i < end && t[i] == ' ')
