@@ -113,10 +113,43 @@ Variant Apply(const Variant& left, const Variant& right, Operation operation) {
 
 } // namespace
 
-Variant operator+(const Variant& left, const Variant& right) { return Apply(left, right, Operation::Add); }
-Variant operator-(const Variant& left, const Variant& right) { return Apply(left, right, Operation::Subtract); }
-Variant operator*(const Variant& left, const Variant& right) { return Apply(left, right, Operation::Multiply); }
-Variant operator/(const Variant& left, const Variant& right) { return Apply(left, right, Operation::Divide); }
+namespace {
+
+bool IsNumber(VariantKind kind) { return kind == VariantKind::Double || kind == VariantKind::Integer || kind == VariantKind::Single; }
+
+} // namespace
+
+// Two numbers, not both integers: the double rule straight from the stored
+// values (every integer and single is exactly its double), which is what the
+// row evaluation computes with. Everything else goes through Apply.
+Variant operator+(const Variant& left, const Variant& right)
+{
+    if (IsNumber(left.kind_) && IsNumber(right.kind_) && !(left.kind_ == VariantKind::Integer && right.kind_ == VariantKind::Integer)) [[likely]]
+        return Variant(NarrowToDouble(CheckedAdd(left.number_, right.number_)));
+    return Apply(left, right, Operation::Add);
+}
+
+Variant operator-(const Variant& left, const Variant& right)
+{
+    if (IsNumber(left.kind_) && IsNumber(right.kind_) && !(left.kind_ == VariantKind::Integer && right.kind_ == VariantKind::Integer)) [[likely]]
+        return Variant(NarrowToDouble(CheckedSubtract(left.number_, right.number_)));
+    return Apply(left, right, Operation::Subtract);
+}
+
+Variant operator*(const Variant& left, const Variant& right)
+{
+    if (IsNumber(left.kind_) && IsNumber(right.kind_) && !(left.kind_ == VariantKind::Integer && right.kind_ == VariantKind::Integer)) [[likely]]
+        return Variant(NarrowToDouble(CheckedMultiply(left.number_, right.number_)));
+    return Apply(left, right, Operation::Multiply);
+}
+
+// Division follows the double rule for integers too.
+Variant operator/(const Variant& left, const Variant& right)
+{
+    if (IsNumber(left.kind_) && IsNumber(right.kind_)) [[likely]]
+        return Variant(NarrowToDouble(CheckedDivide(left.number_, right.number_)));
+    return Apply(left, right, Operation::Divide);
+}
 
 // An empty value casts the way the conversion service converts nothing: to
 // the empty text and to zero. The program never casts one.

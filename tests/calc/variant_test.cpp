@@ -212,6 +212,8 @@ const OperationCase kOperationCases[] = {
     Gives("ExponentText", T("6,103515625E-5"), '*', I(65536), Do, 4),
     Gives("SingleWidensExactly", S(0.1f), '+', D(0), Do, static_cast<double>(0.1f)),
     Gives("IntegerDivisionIsDouble", I(7), '/', I(2), Do, 3.5),
+    Gives("SingleTimesIntegerIsDouble", S(0.1f), '*', I(3), Do, static_cast<double>(0.1f) * 3),
+    Gives("DoubleMinusSingle", D(1), '-', S(0.5f), Do, 0.5),
     Gives("IntegerMaxPlusOne", I(2147483647), '+', I(1), Do, 2147483648.0),
     Gives("IntegerMinMinusOne", I(-2147483647 - 1), '-', I(1), Do, -2147483649.0),
     Gives("IntegerProductBeyond32Bits", I(65536), '*', I(65536), Do, 4294967296.0),
@@ -241,6 +243,10 @@ const OperationCase kOperationCases[] = {
     Fails("ZeroByZeroIntegers", I(0), '/', I(0), kInvalidOp),
     Fails("ProductBeyondDouble", D(1e308), '*', T("10"), kOverflow),
     Fails("SumBeyondDouble", D(DBL_MAX), '+', D(DBL_MAX), kOverflow),
+    Fails("DoubleByZeroDouble", D(-5), '/', D(0), kZeroDivide),
+    Fails("ZeroDoubleByZeroDouble", D(0), '/', D(0), kInvalidOp),
+    Fails("DifferenceBeyondDouble", D(-DBL_MAX), '-', D(DBL_MAX), kOverflow),
+    Fails("DoubleProductBeyondDouble", D(1e200), '*', D(-1e200), kOverflow),
     Fails("QuotientBeyondDouble", T("1E300"), '/', D(1e-300), kOverflow),
 };
 
