@@ -22,8 +22,8 @@ QIcon ProgramIcon() {
 
 }  // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
-    title_ = TitleFromProgramFile(QFileInfo(applicationFilePath()).fileName());
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv), title_(TitleFromProgramFile(QFileInfo(applicationFilePath()).fileName())) {
     setWindowIcon(ProgramIcon());
     setDesktopFileName(QStringLiteral("quillbarn"));
     ReadNumberFormats();
@@ -35,7 +35,7 @@ Application* Application::Instance() { return qobject_cast<Application*>(QCoreAp
 
 QString Application::TitleFromProgramFile(const QString& fileName) {
     const qsizetype stop = fileName.indexOf(QLatin1Char('.'));
-    const QString name = stop < 0 ? fileName : fileName.left(stop);
+    QString name = stop < 0 ? fileName : fileName.left(stop);
     if (name.isEmpty()) return name;
     return name.left(1) + name.mid(1).toLower();
 }
