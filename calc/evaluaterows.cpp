@@ -43,6 +43,9 @@ class RowEvaluator {
 public:
     RowEvaluator(GridStore& grid, const AnsiString& commission) : grid_(grid), commissionText_(commission.view()) {}
 
+    // Texts are read through RowCells, all of a row at once, afresh after
+    // every write: a write may move the row's texts, and an observer told of
+    // it may change them.
     void Evaluate(int row) {
         SetDefault(Shares, row);
         SetDefault(Buy, row);
@@ -51,10 +54,11 @@ public:
         bool buyPlain = true;
         bool sellPlain = true;
         // Without a slash the scan yields nothing, so most rows skip it.
-        if (HasSlash(grid_.Cell(Buy, row)) || HasSlash(grid_.Cell(Sell, row))) {
+        const GridStore::RowTexts inputs = grid_.RowCells(row);
+        if (HasSlash(inputs[Buy]) || HasSlash(inputs[Sell])) {
             // Copies: a total written during the scan may move the row's texts.
-            buy_ = grid_.Cell(Buy, row);
-            sell_ = grid_.Cell(Sell, row);
+            buy_ = inputs[Buy];
+            sell_ = inputs[Sell];
             // Buy and Sell are scanned side by side, Buy first at each
             // position, so a slash in either text writes its total in the
             // order of the positions.
@@ -63,17 +67,23 @@ public:
             const int longer = std::max(buy_.Length(), sell_.Length());
             for (int p = 1; p <= longer; ++p) {
                 if (auto price = ScanPricePosition(buy_, p, buyState)) {
-                    WriteTotal(row, BuyTotal, price->view());
+                    WriteTotal(row, BuyTotal, price->view(), grid_.Cell(Shares, row));
                     buyPlain = false;
                 }
                 if (auto price = ScanPricePosition(sell_, p, sellState)) {
-                    WriteTotal(row, SellTotal, price->view());
+                    WriteTotal(row, SellTotal, price->view(), grid_.Cell(Shares, row));
                     sellPlain = false;
                 }
             }
         }
-        if (buyPlain) WriteTotal(row, BuyTotal, grid_.Cell(Buy, row));
-        if (sellPlain) WriteTotal(row, SellTotal, grid_.Cell(Sell, row));
+        if (buyPlain) {
+            const GridStore::RowTexts texts = grid_.RowCells(row);
+            WriteTotal(row, BuyTotal, texts[Buy], texts[Shares]);
+        }
+        if (sellPlain) {
+            const GridStore::RowTexts texts = grid_.RowCells(row);
+            WriteTotal(row, SellTotal, texts[Sell], texts[Shares]);
+        }
 
         // Each figure is written twice: first as the double's text, then
         // rounded to single precision with two decimals, the percent before
@@ -92,9 +102,9 @@ private:
     }
 
     // (Shares x price) + commission on the buy side, - commission on the sell side.
-    void WriteTotal(int row, Column total, std::string_view priceText) {
+    void WriteTotal(int row, Column total, std::string_view priceText, std::string_view sharesText) {
         const Variant price(price_(priceText));
-        const Variant shares(shares_(grid_.Cell(Shares, row)));
+        const Variant shares(shares_(sharesText));
         const Variant cost = shares * price;
         const Variant commission(commission_(commissionText_));
         const Variant result = total == BuyTotal ? cost + commission : cost - commission;
@@ -120,16 +130,19 @@ private:
     }
 
     // S.total - B.total, both read from their cells.
-    Variant ProfitFromCells(int row) {
-        const Variant buyTotal(buyTotal_(grid_.Cell(BuyTotal, row)));
-        const Variant sellTotal(sellTotal_(grid_.Cell(SellTotal, row)));
+    Variant ProfitFromCells(int row) { return ProfitOf(grid_.RowCells(row)); }
+
+    Variant ProfitOf(const GridStore::RowTexts& texts) {
+        const Variant buyTotal(buyTotal_(texts[BuyTotal]));
+        const Variant sellTotal(sellTotal_(texts[SellTotal]));
         return sellTotal - buyTotal;
     }
 
     // ((S.total - B.total) x 100) / B.total.
     Variant PercentFromCells(int row) {
-        const Variant scaled = ProfitFromCells(row) * Variant(100);
-        const Variant buyTotal(buyTotal_(grid_.Cell(BuyTotal, row)));
+        const GridStore::RowTexts texts = grid_.RowCells(row);
+        const Variant scaled = ProfitOf(texts) * Variant(100);
+        const Variant buyTotal(buyTotal_(texts[BuyTotal]));
         return scaled / buyTotal;
     }
 

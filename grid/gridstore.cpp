@@ -189,6 +189,12 @@ std::string_view GridStore::Cell(int col, int row) const {
     return rows_[static_cast<std::size_t>(row)].Cell(col);
 }
 
+GridStore::RowTexts GridStore::RowCells(int row) const {
+    CheckCell(0, row);
+    if (static_cast<std::size_t>(row) >= rows_.size()) return {};
+    return rows_[static_cast<std::size_t>(row)].Cells();
+}
+
 void GridStore::SetCell(int col, int row, std::string_view text) {
     CheckCell(col, row);
     if (text.empty() && static_cast<std::size_t>(row) >= rows_.size()) {

@@ -32,6 +32,8 @@ public:
     // The empty text for a cell never written. The view stays valid until the
     // next change of the same row.
     std::string_view Cell(int col, int row) const;
+    // All texts of a row in one pass, valid like those of Cell.
+    RowTexts RowCells(int row) const;
     void SetCell(int col, int row, std::string_view text);
     // Writes the columns whose bit is set in `mask` (bit c for column c) in one
     // go and tells the observer once; the other columns keep their texts.
