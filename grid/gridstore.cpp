@@ -170,8 +170,10 @@ void GridStore::CheckCell(int col, int row) {
     if (col < 0 || col >= ColCount || row < 0) throw std::out_of_range("cell outside the grid");
 }
 
-GridStore::Row& GridStore::StoredRow(int row) {
-    if (static_cast<std::size_t>(row) >= rows_.size()) rows_.resize(static_cast<std::size_t>(row) + 1);
+// Inline: every write goes through here, and the row nearly always exists.
+inline GridStore::Row& GridStore::StoredRow(int row) {
+    if (static_cast<std::size_t>(row) >= rows_.size()) [[unlikely]]
+        rows_.resize(static_cast<std::size_t>(row) + 1);
     return rows_[static_cast<std::size_t>(row)];
 }
 
