@@ -15,19 +15,12 @@ Variant::Variant(const AnsiString& text) : kind_(VariantKind::Text), number_(0),
 
 Variant::Variant(AnsiString&& text) noexcept : kind_(VariantKind::Text), number_(0), text_(std::move(text)) {}
 
-Variant::Variant(std::int32_t value) : kind_(VariantKind::Integer), number_(value) {}
-
-Variant::Variant(double value) : kind_(VariantKind::Double), number_(value) {}
-
 Variant::Variant(float value) : kind_(VariantKind::Single), number_(value) {}
 
 Variant::Variant(const Variant& other) = default;
 Variant::Variant(Variant&& other) noexcept = default;
 Variant& Variant::operator=(const Variant& other) = default;
 Variant& Variant::operator=(Variant&& other) noexcept = default;
-Variant::~Variant() = default;
-
-VariantKind Variant::Kind() const { return kind_; }
 
 std::int32_t Variant::AsInteger() const {
     assert(kind_ == VariantKind::Integer);

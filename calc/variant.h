@@ -20,16 +20,18 @@ public:
     Variant();
     Variant(const AnsiString& text);
     Variant(AnsiString&& text) noexcept;
-    Variant(std::int32_t value);
-    explicit Variant(double value);
+    Variant(std::int32_t value) : kind_(VariantKind::Integer), number_(value) {}
+    explicit Variant(double value) : kind_(VariantKind::Double), number_(value) {}
     explicit Variant(float value);
     Variant(const Variant& other);
     Variant(Variant&& other) noexcept;
     Variant& operator=(const Variant& other);
     Variant& operator=(Variant&& other) noexcept;
-    ~Variant();
+    // Inline with the numeric constructors: a number's Variant then costs
+    // next to nothing where it is made and dropped.
+    ~Variant() = default;
 
-    VariantKind Kind() const;
+    VariantKind Kind() const { return kind_; }
 
     // Value accessors for tests and casts; each requires the matching kind.
     std::int32_t AsInteger() const;
