@@ -189,7 +189,6 @@ double TextToNumber(const AnsiString& text) {
 
     const char* const mantissaEnd = out;
     std::int64_t exponent = 0;
-    std::size_t exponentDigits = 0;
     if (i < end && (t[i] == 'E' || t[i] == 'e')) {
         ++i;
         *out++ = 'e';
@@ -200,7 +199,7 @@ double TextToNumber(const AnsiString& text) {
                 *out++ = '-';
             ++i;
         }
-        exponentDigits = 0;
+        std::size_t exponentDigits = 0;
         for (; i < end && IsDigit(t[i]); ++i) {
             *out++ = t[i];
             ++exponentDigits;
