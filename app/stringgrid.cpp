@@ -1,6 +1,7 @@
 #include "app/stringgrid.h"
 
 #include "app/celleditor.h"
+#include "app/celltext.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -296,8 +297,9 @@ void StringGrid::PlaceEditor(bool reload, Qt::FocusReason reason) {
     if (opening || reload || editorCol_ != col_ || editorRow_ != row_) {
         editorCol_ = col_;
         editorRow_ = row_;
-        const std::string_view text = store_.Cell(col_, row_);
-        editor_->Load(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        const std::string_view bytes = store_.Cell(col_, row_);
+        editorEncoding_ = EncodingOf(bytes);
+        editor_->Load(DecodeCell(bytes, editorEncoding_));
     }
     if (opening) editor_->show();
     // The grid held the focus while the editor had no room.
@@ -318,9 +320,13 @@ void StringGrid::HideEditor() {
 
 void StringGrid::WriteEditorText(const QString& text) {
     if (editorCol_ < 0) return;
-    const QByteArray bytes = text.toUtf8();
+    // Written back as the cell's own encoding, so an edit of an old
+    // single-byte text keeps it single-byte.
+    EncodedCell cell = EncodeCell(text, editorEncoding_);
+    editorEncoding_ = cell.encoding;
     QScopedValueRollback guard(writing_, true);
-    store_.SetCell(editorCol_, editorRow_, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    store_.SetCell(editorCol_, editorRow_,
+                   std::string_view(cell.bytes.constData(), static_cast<std::size_t>(cell.bytes.size())));
 }
 
 void StringGrid::focusInEvent(QFocusEvent* event) {
@@ -543,10 +549,10 @@ void StringGrid::DrawCell(QPainter& painter, int col, int row, const QRect& cell
         if (!bytes.empty()) {
             // No more of a long text than can show: a character is at least a
             // pixel wide and at most four bytes long.
-            const std::size_t shown = std::min(bytes.size(), static_cast<std::size_t>(cell.width() + 8) * 4);
+            const auto shown = static_cast<std::size_t>(cell.width() + 8) * 4;
             painter.setPen(fore);
             painter.drawText(cell.adjusted(TextInset, TextInset, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                             QString::fromUtf8(bytes.data(), static_cast<qsizetype>(shown)));
+                             DecodeCellStart(bytes, shown));
         }
     }
     if (current && focused && editor_->isHidden() && cell.width() > 2) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/celltext.h"
 #include "grid/gridobserver.h"
 #include "grid/gridstore.h"
 
@@ -127,6 +128,7 @@ private:
     // The cell whose text the editor shows.
     int editorCol_ = -1;
     int editorRow_ = -1;
+    CellEncoding editorEncoding_ = CellEncoding::Utf8;
     bool shown_ = false;
     bool writing_ = false;
     bool refocusing_ = false;

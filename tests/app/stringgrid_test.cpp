@@ -219,8 +219,8 @@ private slots:
     void editorRefusesSeparators_data();
     void editorRefusesSeparators();
     void enterTogglesSelection();
-    void textsAreUtf8_data();
-    void textsAreUtf8();
+    void textsKeepTheirEncoding_data();
+    void textsKeepTheirEncoding();
     void codeWriteRefreshesEditor();
     void codeWriteBeforeShowOpensNothing();
     void rowCountDropsBelowCurrentCell_data();
@@ -548,7 +548,7 @@ void StringGridTest::enterTogglesSelection() {
     QCOMPARE(h.clicks, 1);
 }
 
-void StringGridTest::textsAreUtf8_data() {
+void StringGridTest::textsKeepTheirEncoding_data() {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
@@ -556,15 +556,16 @@ void StringGridTest::textsAreUtf8_data() {
 
     QTest::newRow("UTF-8 shown decoded") << QByteArray("M\xc3\xbcller") << "" << QString::fromUtf8("M\xc3\xbcller")
                                          << QByteArray("M\xc3\xbcller");
-    QTest::newRow("invalid bytes left alone") << QByteArray("\xff\xfe" "A") << "" << QString::fromUtf8("\xff\xfe" "A")
-                                              << QByteArray("\xff\xfe" "A");
-    QTest::newRow("invalid bytes replaced by an edit") << QByteArray("\xff\xfe" "A") << "B" << QString::fromUtf8("\xff\xfe" "A")
-                                                       << QByteArray("B");
+    QTest::newRow("other bytes shown as Windows-1252, left alone")
+        << QByteArray("\xff\xfe" "A") << "" << QString::fromUtf8("\xc3\xbf\xc3\xbe" "A") << QByteArray("\xff\xfe" "A");
+    QTest::newRow("Windows-1252 text replaced by an edit")
+        << QByteArray("\xff\xfe" "A") << QString::fromUtf8("B\xc3\xa9") << QString::fromUtf8("\xc3\xbf\xc3\xbe" "A")
+        << QByteArray("B\xe9");
     QTest::newRow("typed text written as UTF-8") << QByteArray("x") << QString::fromUtf8("\xc3\xa9\xe2\x82\xac")
                                                  << "x" << QByteArray("\xc3\xa9\xe2\x82\xac");
 }
 
-void StringGridTest::textsAreUtf8() {
+void StringGridTest::textsKeepTheirEncoding() {
     QFETCH(QByteArray, stored);
     QFETCH(QString, typed);
     QFETCH(QString, shown);

@@ -1,0 +1,132 @@
+#include "app/celltext.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+// Windows-1252 bytes 0x80 to 0x9F; the rest of the upper half is Latin-1.
+// 0x81, 0x8D, 0x8F, 0x90 and 0x9D are undefined and keep their own value.
+constexpr std::array<char16_t, 32> HighControls{
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+char16_t Windows1252ToUnicode(unsigned char byte) {
+    return byte >= 0x80 && byte < 0xA0 ? HighControls[byte - 0x80] : char16_t{byte};
+}
+
+std::optional<char> UnicodeToWindows1252(char16_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+    for (std::size_t i = 0; i < HighControls.size(); ++i)
+        if (HighControls[i] == c) return static_cast<char>(0x80 + i);
+    return std::nullopt;
+}
+
+// Length of the sequence a lead byte starts, 0 for a byte that can't lead.
+int SequenceLength(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+// Well-formed UTF-8 as Unicode defines it: no overlong forms, no surrogates,
+// nothing above U+10FFFF, no sequence cut short.
+bool IsValidUtf8(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* const end = p + bytes.size();
+    while (p < end) {
+        // Most texts are ASCII: eight bytes at a time.
+        if (end - p >= 8) {
+            std::uint64_t block;
+            std::memcpy(&block, p, sizeof block);
+            if ((block & 0x8080808080808080u) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        const int length = SequenceLength(*p);
+        if (length == 0 || end - p < length) return false;
+        if (length == 1) {
+            ++p;
+            continue;
+        }
+        // The second byte's range depends on the lead; the rest are plain
+        // continuation bytes.
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (*p == 0xE0) low = 0xA0;
+        if (*p == 0xED) high = 0x9F;
+        if (*p == 0xF0) low = 0x90;
+        if (*p == 0xF4) high = 0x8F;
+        if (p[1] < low || p[1] > high) return false;
+        for (int i = 2; i < length; ++i)
+            if (p[i] < 0x80 || p[i] > 0xBF) return false;
+        p += length;
+    }
+    return true;
+}
+
+QString FromWindows1252(std::string_view bytes) {
+    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (char byte : bytes) *out++ = QChar(Windows1252ToUnicode(static_cast<unsigned char>(byte)));
+    return text;
+}
+
+QString FromUtf8(std::string_view bytes) { return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())); }
+
+std::optional<QByteArray> ToWindows1252(const QString& text) {
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char* out = bytes.data();
+    for (QChar c : text) {
+        const std::optional<char> byte = UnicodeToWindows1252(c.unicode());
+        if (!byte) return std::nullopt;
+        *out++ = *byte;
+    }
+    return bytes;
+}
+
+bool IsAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+}
+
+std::string_view View(const QByteArray& bytes) { return {bytes.constData(), static_cast<std::size_t>(bytes.size())}; }
+
+}  // namespace
+
+CellEncoding EncodingOf(std::string_view bytes) {
+    return IsValidUtf8(bytes) ? CellEncoding::Utf8 : CellEncoding::Windows1252;
+}
+
+QString DecodeCell(std::string_view bytes) { return DecodeCell(bytes, EncodingOf(bytes)); }
+
+QString DecodeCell(std::string_view bytes, CellEncoding encoding) {
+    return encoding == CellEncoding::Utf8 ? FromUtf8(bytes) : FromWindows1252(bytes);
+}
+
+QString DecodeCellStart(std::string_view bytes, std::size_t maxBytes) {
+    if (bytes.size() <= maxBytes) return DecodeCell(bytes);
+    if (EncodingOf(bytes) == CellEncoding::Windows1252) return FromWindows1252(bytes.substr(0, maxBytes));
+    // Not in the middle of a character.
+    std::size_t cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
+    return FromUtf8(bytes.substr(0, cut));
+}
+
+EncodedCell EncodeCell(const QString& text, CellEncoding encoding) {
+    if (encoding == CellEncoding::Windows1252) {
+        std::optional<QByteArray> bytes = ToWindows1252(text);
+        // All ASCII reads back the same either way, and the cell stays
+        // Windows-1252 for what is typed next.
+        if (bytes && (IsAscii(View(*bytes)) || EncodingOf(View(*bytes)) == CellEncoding::Windows1252))
+            return {*std::move(bytes), encoding};
+    }
+    return {text.toUtf8(), CellEncoding::Utf8};
+}
