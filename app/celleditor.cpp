@@ -6,6 +6,7 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -55,6 +56,9 @@ CellEditor::CellEditor(QWidget* grid) : QLineEdit(grid), filter_(new SeparatorFi
     // Reached by the grid, never by Tab on its own.
     setFocusPolicy(Qt::ClickFocus);
     setValidator(filter_);
+    // Cell texts have no length limit; QLineEdit's default of 32,767 would
+    // cut a longer one from a file at its first edit.
+    setMaxLength(std::numeric_limits<int>::max());
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { FilterOf(filter_)->accepted = text; });
 }
 
