@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -39,10 +40,12 @@ private:
 
 void WholeFile::Unmap::operator()(char* data) const { ::munmap(data, length); }
 
-bool WholeFile::Fail(int error) {
+bool WholeFile::Fail(int error) { return Fail(std::generic_category().message(error)); }
+
+bool WholeFile::Fail(std::string reason) {
     data_.reset();
     size_ = 0;
-    reason_ = std::generic_category().message(error);
+    reason_ = std::move(reason);
     return false;
 }
 
@@ -51,12 +54,15 @@ bool WholeFile::Read(const std::filesystem::path& file) {
     size_ = 0;
     reason_.clear();
 
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK the open of a named pipe waits for a writer, for
+    // ever; with it nothing blocks, and whatever is not a plain file (a pipe,
+    // a device, a directory) is turned away before it is read.
+    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.Get() < 0) return Fail(errno);
-    // Linux opens a directory for reading; it is no data file.
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0) return Fail(errno);
     if (S_ISDIR(info.st_mode)) return Fail(EISDIR);
+    if (!S_ISREG(info.st_mode)) return Fail("Not a regular file");
 
     const off_t end = ::lseek(fd.Get(), 0, SEEK_END);
     if (end < 0) return Fail(errno);

@@ -11,8 +11,9 @@
 // has succeeded too.
 class WholeFile {
 public:
-    // False when the open, a seek, the buffer, the read or the close failed;
-    // Reason() then says why.
+    // False when the open, a seek, the buffer, the read or the close failed,
+    // or the file is not a regular one (a pipe, a device, a socket, a
+    // directory); Reason() then says why. Never waits for a writer.
     bool Read(const std::filesystem::path& file);
 
     // What was read: fewer bytes than the size if the file shrank meanwhile,
@@ -27,6 +28,7 @@ private:
     };
 
     bool Fail(int error);
+    bool Fail(std::string reason);
 
     std::unique_ptr<char, Unmap> data_{nullptr, Unmap{0}};
     std::size_t size_ = 0;
