@@ -37,8 +37,10 @@ ReplacementFile::ReplacementFile(std::filesystem::path target) : target_(std::mo
 
 ReplacementFile::~ReplacementFile() { Discard(); }
 
-bool ReplacementFile::Fail(int error) {
-    if (reason_.empty()) reason_ = std::generic_category().message(error);
+bool ReplacementFile::Fail(int error) { return Fail(std::generic_category().message(error)); }
+
+bool ReplacementFile::Fail(std::string reason) {
+    if (reason_.empty()) reason_ = std::move(reason);
     Discard();
     return false;
 }
@@ -64,6 +66,9 @@ bool ReplacementFile::Open() {
     }
     if (::stat(target_.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) return Fail(EISDIR);
+        // A pipe would hold the save up for ever, and a device is no place
+        // for positions.
+        if (!S_ISREG(info.st_mode)) return Fail("Not a regular file");
         // A file its owner made read-only stays as it is, as an in-place
         // write would leave it.
         if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) return Fail(errno);
@@ -74,10 +79,17 @@ bool ReplacementFile::Open() {
     } else if (errno != ENOENT) {
         return Fail(errno);
     }
-    return CreateTemporary();
+    const int error = CreateTemporary();
+    if (existed_ && (error == EACCES || error == EPERM)) return OpenInPlace();
+    if (error != 0) return Fail(error);
+    if (existed_ && !TakeOverOwner()) {
+        Discard();
+        return OpenInPlace();
+    }
+    return true;
 }
 
-bool ReplacementFile::CreateTemporary() {
+int ReplacementFile::CreateTemporary() {
     // Not mkstemp: its 0600 would need the umask (and any default ACL)
     // worked out by hand for a new target, which open() with 0666 applies.
     std::random_device device;
@@ -95,11 +107,32 @@ bool ReplacementFile::CreateTemporary() {
         fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             temporary_ = std::move(candidate);
-            return true;
+            return 0;
         }
-        if (errno != EEXIST) return Fail(errno);
+        if (errno != EEXIST) return errno;
     }
-    return Fail(EEXIST);
+    return EEXIST;
+}
+
+bool ReplacementFile::TakeOverOwner() {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) return false;
+    if (info.st_uid == owner_ && info.st_gid == group_) return true;
+    // Done before the permissions are set, as a change of owner clears the
+    // set-user-ID bits.
+    return ::fchown(fd_, owner_, group_) == 0;
+}
+
+bool ReplacementFile::OpenInPlace() {
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd_ < 0) return Fail(errno);
+    // Not cut to length yet: writing over the old blocks needs no free space,
+    // and what remains of the old contents goes at the commit.
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) return Fail(errno);
+    if (!S_ISREG(info.st_mode)) return Fail("Not a regular file");
+    inPlace_ = true;
+    return true;
 }
 
 bool ReplacementFile::Write(std::string_view bytes) {
@@ -113,19 +146,21 @@ bool ReplacementFile::Write(std::string_view bytes) {
         }
         if (done == 0) return Fail(EIO);
         bytes.remove_prefix(static_cast<std::size_t>(done));
+        written_ += static_cast<std::size_t>(done);
     }
     return true;
 }
 
 bool ReplacementFile::Commit() {
     if (fd_ < 0) return Fail(EBADF);
-    if (existed_) {
-        // Only a privileged user can give the file away; anyone else keeps
-        // their own ownership, which is all they could have had anyway. First,
-        // as a change of owner clears the set-user-ID bits.
-        (void)!::fchown(fd_, owner_, group_);
-        if (::fchmod(fd_, mode_) != 0) return Fail(errno);
+    if (inPlace_) {
+        if (::ftruncate(fd_, static_cast<off_t>(written_)) != 0) return Fail(errno);
+        if (::fsync(fd_) != 0) return Fail(errno);
+        const int fd = std::exchange(fd_, -1);
+        if (::close(fd) != 0) return Fail(errno);
+        return true;
     }
+    if (existed_ && ::fchmod(fd_, mode_) != 0) return Fail(errno);
     if (::fsync(fd_) != 0) return Fail(errno);
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) return Fail(errno);

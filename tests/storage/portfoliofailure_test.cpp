@@ -15,7 +15,9 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,30 +66,73 @@ GridStore& SomePositions(GridStore& grid) {
 }
 
 const std::string Previous = "previous;contents;;;;;;#";
+const std::string SomePositionsBytes = "IBM;100;;;;;;#SAP;;;;;;;#;;;;;;;x#";
 
 // --- loading
 
 struct LoadFailureCase {
     const char* name;
-    std::function<void(const std::filesystem::path&)> make;
+    // Makes the data file; returns a descriptor to hold open during the
+    // load, or -1.
+    std::function<int(const std::filesystem::path&)> make;
 };
 
 void PrintTo(const LoadFailureCase& c, std::ostream* out) { *out << c.name; }
 
+int NoDescriptor(bool made) {
+    EXPECT_TRUE(made);
+    return -1;
+}
+
 const LoadFailureCase LoadFailureCases[] = {
-    {"Missing", [](const std::filesystem::path&) {}},
-    {"Directory", [](const std::filesystem::path& file) { std::filesystem::create_directory(file); }},
-    {"DanglingLink", [](const std::filesystem::path& file) { std::filesystem::create_symlink("nowhere", file); }},
+    {"Missing", [](const std::filesystem::path&) { return -1; }},
+    {"Directory",
+     [](const std::filesystem::path& file) { return NoDescriptor(std::filesystem::create_directory(file)); }},
+    {"DanglingLink",
+     [](const std::filesystem::path& file) {
+         std::filesystem::create_symlink("nowhere", file);
+         return -1;
+     }},
+    // Opening a pipe for reading waits for a writer: the load must not.
+    {"PipeWithoutWriter", [](const std::filesystem::path& file) { return NoDescriptor(::mkfifo(file.c_str(), 0600) == 0); }},
+    {"PipeWithWriter",
+     [](const std::filesystem::path& file) {
+         EXPECT_EQ(::mkfifo(file.c_str(), 0600), 0);
+         const int writer = ::open(file.c_str(), O_RDWR);
+         EXPECT_EQ(::write(writer, "A;B#", 4), 4);
+         return writer;
+     }},
+    // Reads as an empty file, and as an endless one.
+    {"NullDevice",
+     [](const std::filesystem::path& file) {
+         std::filesystem::create_symlink("/dev/null", file);
+         return -1;
+     }},
+    {"ZeroDevice",
+     [](const std::filesystem::path& file) {
+         std::filesystem::create_symlink("/dev/zero", file);
+         return -1;
+     }},
+    {"Socket",
+     [](const std::filesystem::path& file) {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         file.string().copy(address.sun_path, sizeof address.sun_path - 1);
+         EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+         return fd;
+     }},
 };
 
 class LoadFailureTest : public ScratchDirectory, public ::testing::WithParamInterface<LoadFailureCase> {};
 
 TEST_P(LoadFailureTest, LeavesGridUntouched) {
-    GetParam().make(data_);
+    const int held = GetParam().make(data_);
     GridStore grid;
     SomePositions(grid);
     const GridPicture before = Picture(grid);
     const LoadResult result = LoadPortfolio(grid, 1, data_);
+    if (held >= 0) ::close(held);
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.reason.empty());
     EXPECT_EQ(Picture(grid), before);
@@ -95,22 +140,6 @@ TEST_P(LoadFailureTest, LeavesGridUntouched) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadFailureTest, ::testing::ValuesIn(LoadFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// A pipe opens (a writer is there) but cannot be sized.
-TEST_F(ScratchDirectory, LoadOfUnseekableFileLeavesGridUntouched) {
-    ASSERT_EQ(::mkfifo(data_.c_str(), 0600), 0);
-    const int writer = ::open(data_.c_str(), O_RDWR);
-    ASSERT_GE(writer, 0);
-    ASSERT_EQ(::write(writer, "A;B#", 4), 4);
-    GridStore grid;
-    SomePositions(grid);
-    const GridPicture before = Picture(grid);
-    const LoadResult result = LoadPortfolio(grid, 1, data_);
-    ::close(writer);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.reason, "Illegal seek");
-    EXPECT_EQ(Picture(grid), before);
-}
 
 // A few hundred megabytes, nearly all of them one unterminated text.
 TEST_F(ScratchDirectory, LoadsFileOfHundredsOfMegabytes) {
@@ -146,35 +175,109 @@ TEST_F(ScratchDirectory, SaveOverDirectoryLeavesItAlone) {
     EXPECT_EQ(ReadBytes(data_ / "inside"), Previous);
 }
 
-struct SaveFailureCase {
+// Saves by a user other than root, who is bound by the permission bits and
+// can give a file to nobody else. A file made by the test belongs to root.
+struct SaveAsUserCase {
     const char* name;
     std::filesystem::perms directory;
     std::filesystem::perms file;
+    bool fileOwnedBySaver;
+    const char* answer;
+    enum { Kept, InPlace, Replaced } outcome;
 };
 
-void PrintTo(const SaveFailureCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SaveAsUserCase& c, std::ostream* out) { *out << c.name; }
 
-const SaveFailureCase SaveFailureCases[] = {
-    {"DirectoryNotWritable", std::filesystem::perms(0555), std::filesystem::perms(0666)},
-    {"FileReadOnly", std::filesystem::perms(0777), std::filesystem::perms(0444)},
+const SaveAsUserCase SaveAsUserCases[] = {
+    // No new file can go beside it, but the file itself may be written.
+    {"FolderRefusesNewFiles", std::filesystem::perms(0555), std::filesystem::perms(0666), true, "saved",
+     SaveAsUserCase::InPlace},
+    // A new file would be the saver's, not the owner's.
+    {"SharedFileOfAnotherOwner", std::filesystem::perms(0777), std::filesystem::perms(0666), false, "saved",
+     SaveAsUserCase::InPlace},
+    {"OwnFile", std::filesystem::perms(0777), std::filesystem::perms(0644), true, "saved", SaveAsUserCase::Replaced},
+    {"FileReadOnly", std::filesystem::perms(0777), std::filesystem::perms(0444), true, "Permission denied",
+     SaveAsUserCase::Kept},
+    {"FileAndFolderReadOnly", std::filesystem::perms(0555), std::filesystem::perms(0444), true, "Permission denied",
+     SaveAsUserCase::Kept},
 };
 
-class SaveFailureTest : public ScratchDirectory, public ::testing::WithParamInterface<SaveFailureCase> {};
+class SaveAsUserTest : public ScratchDirectory, public ::testing::WithParamInterface<SaveAsUserCase> {};
 
-TEST_P(SaveFailureTest, KeepsPreviousFile) {
-    WriteBytes(data_, Previous);
-    std::filesystem::permissions(data_, GetParam().file);
-    std::filesystem::permissions(dir_, GetParam().directory);
+TEST_P(SaveAsUserTest, SavesOrKeepsPreviousFile) {
+    const SaveAsUserCase& c = GetParam();
+    const bool root = ::geteuid() == 0;
+    if (!c.fileOwnedBySaver && !root) {
+        GTEST_SKIP() << "only root can make a file that belongs to another user";
+    }
+    // Longer than the new contents, so an in-place write must cut it.
+    const std::string previous = Previous + Previous + Previous;
+    WriteBytes(data_, previous);
+    if (c.fileOwnedBySaver && root) {
+        ASSERT_EQ(::chown(data_.c_str(), Nobody, Nobody), 0);
+    }
+    std::filesystem::permissions(data_, c.file);
+    struct stat before {};
+    ASSERT_EQ(::stat(data_.c_str(), &before), 0);
+    std::filesystem::permissions(dir_, c.directory);
+
     GridStore grid;
     const std::string answer = SaveAsUnprivileged(SomePositions(grid), data_);
     std::filesystem::permissions(dir_, std::filesystem::perms(0700));
-    EXPECT_EQ(answer, "Permission denied");
-    EXPECT_EQ(ReadBytes(data_), Previous);
+
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(Entries(dir_), std::vector<std::string>{"data.pdb"});
+    struct stat after {};
+    ASSERT_EQ(::stat(data_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    if (c.outcome == SaveAsUserCase::Kept) {
+        EXPECT_EQ(ReadBytes(data_), previous);
+    } else {
+        EXPECT_EQ(ReadBytes(data_), SomePositionsBytes);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.outcome == SaveAsUserCase::InPlace);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveAsUserTest, ::testing::ValuesIn(SaveAsUserCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// In place, a failing write is reported like any other; what was written
+// stays, as there is nowhere else to put it.
+TEST_F(ScratchDirectory, SaveInPlaceFailingPartWayIsReported) {
+    WriteBytes(data_, Previous);
+    std::filesystem::permissions(data_, std::filesystem::perms(0666));
+    std::filesystem::permissions(dir_, std::filesystem::perms(0555));
+    GridStore grid(1);
+    grid.SetRowCount(50001);
+    for (int row = 1; row <= 50000; ++row) grid.SetCell(0, row, std::string(100, 'p'));
+    const std::string answer = InChild([&] {
+        if (::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) return std::string("setuid failed");
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 << 10, 64 << 10};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
+        const SaveResult result = SavePortfolio(grid, data_);
+        return result.ok ? std::string("saved") : result.reason;
+    });
+    std::filesystem::permissions(dir_, std::filesystem::perms(0700));
+    EXPECT_EQ(answer, "File too large");
     EXPECT_EQ(Entries(dir_), std::vector<std::string>{"data.pdb"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SaveFailureTest, ::testing::ValuesIn(SaveFailureCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+// Nothing but a regular file is written: a pipe would hold the save up for
+// ever, and a device or socket is no place for positions.
+TEST_F(ScratchDirectory, SaveRefusesWhatIsNotARegularFile) {
+    ASSERT_EQ(::mkfifo(data_.c_str(), 0666), 0);
+    GridStore grid;
+    const SaveResult result = SavePortfolio(SomePositions(grid), data_);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.reason, "Not a regular file");
+    struct stat info {};
+    ASSERT_EQ(::lstat(data_.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(Entries(dir_), std::vector<std::string>{"data.pdb"});
+}
 
 // The disk fills up part-way: the file size limit stops the writes after the
 // first 64 KiB of a grid of several megabytes.
@@ -208,7 +311,7 @@ TEST_F(ScratchDirectory, SaveWithinFileSizeLimitSucceeds) {
         return result.ok ? std::string("saved") : result.reason;
     });
     EXPECT_EQ(answer, "saved");
-    EXPECT_EQ(ReadBytes(data_), "IBM;100;;;;;;#SAP;;;;;;;#;;;;;;;x#");
+    EXPECT_EQ(ReadBytes(data_), SomePositionsBytes);
 }
 
 }  // namespace
