@@ -281,6 +281,18 @@ private slots:
         QCOMPARE(ReadFile(DataFile), fileAfter);
     }
 
+    // The grid observes the form's store to its end, so it must go while the
+    // form is still whole.
+    void gridGoesBeforeTheStore() {
+        auto form = CreateForm();
+        QObject* window = form.get();
+        bool formWhole = false;
+        connect(form->StringGrid1, &QObject::destroyed, this,
+                [&] { formWhole = qobject_cast<TForm1*>(window) != nullptr; });
+        form.reset();
+        QVERIFY(formWhole);
+    }
+
     void closingTheWindowAsksNothing() {
         WriteFile(DataFile, Records(2));
         auto form = ShowForm();
