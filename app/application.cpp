@@ -8,6 +8,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/accessiblefactory.h"
 #include "calc/exception.h"
 #include "calc/numberformatsettings.h"
 
@@ -26,6 +27,7 @@ Application::Application(int& argc, char** argv)
     : QApplication(argc, argv), title_(TitleFromProgramFile(QFileInfo(applicationFilePath()).fileName())) {
     setWindowIcon(ProgramIcon());
     setDesktopFileName(QStringLiteral("quillbarn"));
+    InstallAccessibleFactory();
     ReadNumberFormats();
 }
 

@@ -2,7 +2,9 @@
 
 #include "app/celleditor.h"
 #include "app/celltext.h"
+#include "app/stringgridaccessible.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -197,6 +199,7 @@ void StringGrid::MoveTo(int col, int row, bool extend) {
     ScrollIntoView(col, row);
     update();
     PlaceEditor();
+    AnnounceCurrentCell();
 }
 
 void StringGrid::UpdateRows(int first, int last) {
@@ -213,6 +216,7 @@ void StringGrid::UpdateRows(int first, int last) {
 void StringGrid::CellChanged(int col, int row) {
     if (row >= store_.RowCount()) return;
     update(CellArea(col, row));
+    AnnounceTexts(row, row, col);
     if (writing_ || !shown_ || col != col_ || row != row_) return;
     editorWanted_ = true;
     PlaceEditor(true);
@@ -220,19 +224,23 @@ void StringGrid::CellChanged(int col, int row) {
 
 void StringGrid::RowsChanged(int first, int last) {
     UpdateRows(first, last);
+    AnnounceTexts(first, last);
     if (writing_ || !shown_ || row_ < first || row_ > last || row_ > LastRow()) return;
     editorWanted_ = true;
     PlaceEditor(true);
 }
 
-void StringGrid::RowCountChanged(int, int newCount) {
+void StringGrid::RowCountChanged(int oldCount, int newCount) {
     const int last = std::max(1, newCount - 1);
+    const bool moved = row_ > last;
     row_ = std::min(row_, last);
     anchorRow_ = std::min(anchorRow_, last);
     topRow_ = std::min(topRow_, last);
     ScrollIntoView(col_, row_);
     update();
     PlaceEditor();
+    AnnounceRowCount(oldCount, newCount);
+    if (moved) AnnounceCurrentCell();
 }
 
 void StringGrid::ColumnMoved(int from, int to) {
@@ -253,6 +261,7 @@ void StringGrid::ColumnMoved(int from, int to) {
     if (editorCol_ >= 0) editorCol_ = follow(editorCol_);
     update();
     PlaceEditor();
+    AnnounceTexts(0, LastRow());
 }
 
 // ---- focus and the editor ----
@@ -297,6 +306,7 @@ void StringGrid::PlaceEditor(bool reload, Qt::FocusReason reason) {
     if (opening || reload || editorCol_ != col_ || editorRow_ != row_) {
         editorCol_ = col_;
         editorRow_ = row_;
+        editor_->setAccessibleName(EditorName());
         const std::string_view bytes = store_.Cell(col_, row_);
         editorEncoding_ = EncodingOf(bytes);
         editor_->Load(DecodeCell(bytes, editorEncoding_));
@@ -334,6 +344,11 @@ void StringGrid::focusInEvent(QFocusEvent* event) {
     if (refocusing_) return;
     EnterGrid();
     PlaceEditor(true, event->reason());
+    // A press announces the cell it lands on itself. Otherwise the cell is
+    // announced once Qt has announced the grid taking the focus, which it
+    // does only after this handler.
+    if (event->reason() != Qt::MouseFocusReason && QAccessible::isActive())
+        QMetaObject::invokeMethod(this, &StringGrid::AnnounceCurrentCell, Qt::QueuedConnection);
 }
 
 void StringGrid::focusOutEvent(QFocusEvent* event) {
@@ -457,7 +472,10 @@ void StringGrid::mousePressEvent(QMouseEvent* event) {
     }
     const int col = ColumnAt(pos.x());
     const int row = RowAt(pos.y());
-    if (col < 0 || row < 1) return;
+    if (col < 0 || row < 1) {
+        if (HasGridFocus()) AnnounceCurrentCell();
+        return;
+    }
     if (!HasGridFocus()) setFocus(Qt::MouseFocusReason);
     if (col != col_ || row != row_) {
         MoveTo(col, row, false);
@@ -467,6 +485,7 @@ void StringGrid::mousePressEvent(QMouseEvent* event) {
         editorWanted_ = true;
         PlaceEditor();
         update();
+        AnnounceCurrentCell();
     }
     emit Click();
 }
@@ -602,4 +621,64 @@ void StringGrid::paintEvent(QPaintEvent* event) {
             painter.fillRect(QRect(x - 1, view.top(), 3, view.height()), palette().color(QPalette::Highlight));
         }
     }
+}
+
+// ---- assistive technology ----
+
+void StringGrid::AnnounceCurrentCell() {
+    if (!QAccessible::isActive() || !HasGridFocus() || LastRow() < 1) return;
+    QAccessibleEvent cell(this, QAccessible::Focus);
+    cell.setChild(StringGridAccessible::ChildIndex(col_, row_));
+    QAccessible::updateAccessibility(&cell);
+    // The keyboard stays with the editor, which names the cell it edits.
+    if (editor_->hasFocus()) {
+        QAccessibleEvent editor(editor_, QAccessible::Focus);
+        QAccessible::updateAccessibility(&editor);
+    }
+}
+
+void StringGrid::AnnounceTexts(int firstRow, int lastRow, int col) {
+    if (!QAccessible::isActive()) return;
+    // Only what is in view: a load or an evaluation writes every row.
+    const bool header = firstRow == 0;
+    const int first = std::max(firstRow, topRow_);
+    const int last = std::min({lastRow, LastRow(), topRow_ + FullyVisibleRows()});
+    if (first <= last) {
+        // Table rows count from the first position row.
+        QAccessibleTableModelChangeEvent changed(this, QAccessibleTableModelChangeEvent::DataChanged);
+        changed.setFirstRow(first - 1);
+        changed.setLastRow(last - 1);
+        changed.setFirstColumn(col < 0 ? 0 : col);
+        changed.setLastColumn(col < 0 ? GridStore::ColCount - 1 : col);
+        QAccessible::updateAccessibility(&changed);
+    }
+    const auto announce = [this, col](int row) {
+        for (int c = 0; c < GridStore::ColCount; ++c) {
+            if ((col >= 0 && c != col) || CellArea(c, row).isEmpty()) continue;
+            QAccessibleEvent named(this, QAccessible::NameChanged);
+            named.setChild(StringGridAccessible::ChildIndex(c, row));
+            QAccessible::updateAccessibility(&named);
+        }
+    };
+    if (header) announce(0);
+    for (int row = first; row <= last; ++row) announce(row);
+}
+
+void StringGrid::AnnounceRowCount(int oldCount, int newCount) {
+    if (!QAccessible::isActive()) return;
+    const bool more = newCount > oldCount;
+    QAccessibleTableModelChangeEvent changed(
+        this, more ? QAccessibleTableModelChangeEvent::RowsInserted : QAccessibleTableModelChangeEvent::RowsRemoved);
+    // Table rows count from the first position row.
+    changed.setFirstRow(std::min(oldCount, newCount) - 1);
+    changed.setLastRow(std::max(oldCount, newCount) - 2);
+    changed.setFirstColumn(0);
+    changed.setLastColumn(GridStore::ColCount - 1);
+    QAccessible::updateAccessibility(&changed);
+}
+
+QString StringGrid::EditorName() const {
+    QString header = DecodeCell(store_.Cell(editorCol_, 0)).trimmed();
+    if (header.isEmpty()) header = QStringLiteral("Column %1").arg(editorCol_ + 1);
+    return QStringLiteral("%1, row %2").arg(header).arg(editorRow_);
 }

@@ -52,6 +52,13 @@ public:
 
     bool IsEditorOpen() const;
     QLineEdit* Editor() const;
+    // Whether the grid or its editor holds the keyboard focus.
+    bool HasGridFocus() const;
+
+    // The column and row at x and y in the grid's coordinates, -1 outside
+    // the cells; row 0 is the header row.
+    int ColumnAt(int x) const;
+    int RowAt(int y) const;
 
 signals:
     void Click();
@@ -84,8 +91,6 @@ private:
     int ColLeft(int col) const;
     int RowTop(int row) const;
     QRect CellArea(int col, int row) const;
-    int ColumnAt(int x) const;
-    int RowAt(int y) const;
     int SizingColumnAt(int x) const;
     bool InHeader(int y) const;
     int FullyVisibleRows() const;
@@ -99,7 +104,6 @@ private:
     void MoveTo(int col, int row, bool extend);
     void UpdateRows(int first, int last);
 
-    bool HasGridFocus() const;
     void EnterGrid();
     void LeaveGrid(Qt::FocusReason reason);
     // Opens, moves or closes the editor to match the current cell; `reload`
@@ -109,6 +113,12 @@ private:
     void WriteEditorText(const QString& text);
     void Wheel(const QWheelEvent& event);
     void DrawCell(QPainter& painter, int col, int row, const QRect& cell) const;
+
+    // Tell assistive technology; nothing is done while none listens.
+    void AnnounceCurrentCell();
+    void AnnounceTexts(int firstRow, int lastRow, int col = -1);
+    void AnnounceRowCount(int oldCount, int newCount);
+    QString EditorName() const;
 
     GridStore& store_;
     CellEditor* editor_;

@@ -1,0 +1,302 @@
+// What an assistive client reads of the window through Qt's accessibility
+// interfaces, and the events it is told while the user works the grid.
+
+#include <QAccessible>
+#include <QAccessibleEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <memory>
+#include <vector>
+
+#include "apptestsupport.h"
+#include "app/stringgrid.h"
+#include "app/stringgridaccessible.h"
+#include "calc/numberformatsettings.h"
+
+namespace {
+
+const QString DataFile = QStringLiteral("data.pdb");
+
+bool WriteFile(const QString& name, const QByteArray& bytes) {
+    QFile file(name);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+const QByteArray ThreePositions = "ACME;10;12 3/8;;13;;;#Soci\xE9t\xE9;5;20;;21;;;#Globex;1;2;;3;;;#";
+
+struct Heard {
+    QAccessible::Event type;
+    QObject* object;
+    int child;
+    // Rows of a table model change.
+    QAccessibleTableModelChangeEvent::ModelChangeType change = QAccessibleTableModelChangeEvent::ModelReset;
+    int firstRow = -1;
+    int lastRow = -1;
+    bool busyPointer = false;
+};
+
+std::vector<Heard> heard;
+
+void Listen(QAccessibleEvent* event) {
+    Heard h{event->type(), event->object(), event->child()};
+    h.busyPointer = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    if (event->type() == QAccessible::TableModelChanged) {
+        const auto* change = static_cast<QAccessibleTableModelChangeEvent*>(event);
+        h.change = change->modelChangeType();
+        h.firstRow = change->firstRow();
+        h.lastRow = change->lastRow();
+    }
+    heard.push_back(h);
+}
+
+// Listens in place of a platform's bridge while it lives.
+class Listener {
+public:
+    Listener() {
+        heard.clear();
+        previous_ = QAccessible::installUpdateHandler(Listen);
+    }
+    ~Listener() { QAccessible::installUpdateHandler(previous_); }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    static std::vector<Heard> Of(QAccessible::Event type) {
+        std::vector<Heard> found;
+        for (const Heard& h : heard)
+            if (h.type == type) found.push_back(h);
+        return found;
+    }
+
+private:
+    QAccessible::UpdateHandler previous_ = nullptr;
+};
+
+QAccessibleInterface* Grid(TForm1& form) { return QAccessible::queryAccessibleInterface(form.StringGrid1); }
+
+}  // namespace
+
+class AccessibilityTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::optional<TemporaryWorkingDirectory> directory_;
+    std::optional<ScopedFormatSettings> commaLocale_;
+    FakeDialogs boxes_;
+
+    std::unique_ptr<TForm1> ShowForm() {
+        auto form = std::make_unique<TForm1>(boxes_);
+        form->show();
+        form->activateWindow();
+        if (!QTest::qWaitForWindowActive(form.get())) qWarning("the window did not become active");
+        return form;
+    }
+
+    static void ClickCell(TForm1& form, int col, int row) {
+        QTest::mouseClick(form.StringGrid1, Qt::LeftButton, {}, form.StringGrid1->CellRect(col, row).center());
+    }
+
+private slots:
+    // Events flow only while an accessibility bridge is up (see
+    // with-accessibility-bus); the structure is there regardless.
+    void initTestCase() { QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000); }
+
+    void init() {
+        directory_.emplace();
+        commaLocale_.emplace(',', '.');
+        boxes_ = FakeDialogs();
+        Application::Instance()->SetBoxes(&boxes_);
+        QVERIFY(WriteFile(DataFile, ThreePositions));
+    }
+    void cleanup() {
+        Application::Instance()->SetBoxes(nullptr);
+        commaLocale_.reset();
+        directory_.reset();
+    }
+
+    void gridIsATableOfThePositions() {
+        auto form = ShowForm();
+        QAccessibleInterface* grid = Grid(*form);
+        QVERIFY(grid);
+        QCOMPARE(grid->role(), QAccessible::Table);
+        QCOMPARE(grid->text(QAccessible::Name), QStringLiteral("Positions"));
+        QAccessibleTableInterface* table = grid->tableInterface();
+        QVERIFY(table);
+        QCOMPARE(table->columnCount(), 8);
+        // Three positions and the spare row.
+        QCOMPARE(table->rowCount(), 4);
+
+        const QStringList headers{" Stock", " Shares", " Buy ", " B.total", " Sell", " S.total", " Profit $", " Profit %"};
+        for (int col = 0; col < 8; ++col) {
+            QCOMPARE(table->columnDescription(col), headers[col]);
+            QAccessibleInterface* cell = table->cellAt(0, col);
+            QVERIFY(cell);
+            const QList<QAccessibleInterface*> header = cell->tableCellInterface()->columnHeaderCells();
+            QCOMPARE(header.size(), 1);
+            QCOMPARE(header.front()->role(), QAccessible::ColumnHeader);
+            QCOMPARE(header.front()->text(QAccessible::Name), headers[col]);
+        }
+
+        struct Expected {
+            int row, col;
+            QString text;
+        };
+        const Expected cells[] = {
+            {0, 0, "ACME"}, {0, 2, "12 3/8"}, {1, 0, QString::fromUtf8("Soci\xC3\xA9t\xC3\xA9")},
+            {1, 4, "21"},   {2, 3, ""},       {3, 7, ""},
+        };
+        for (const Expected& e : cells) {
+            QAccessibleInterface* cell = table->cellAt(e.row, e.col);
+            QVERIFY(cell);
+            QCOMPARE(cell->role(), QAccessible::Cell);
+            QCOMPARE(cell->text(QAccessible::Name), e.text);
+            QCOMPARE(cell->tableCellInterface()->rowIndex(), e.row);
+            QCOMPARE(cell->tableCellInterface()->columnIndex(), e.col);
+            QCOMPARE(cell->parent(), grid);
+            QCOMPARE(grid->child(grid->indexOfChild(cell)), cell);
+            QCOMPARE(cell->rect(), QRect(form->StringGrid1->mapToGlobal(
+                                             form->StringGrid1->CellRect(e.col, e.row + 1).topLeft()),
+                                         form->StringGrid1->CellRect(e.col, e.row + 1).size()));
+        }
+        QVERIFY(!table->cellAt(4, 0));
+        QVERIFY(!table->cellAt(0, 8));
+        QCOMPARE(grid->childAt(table->cellAt(1, 4)->rect().center().x(), table->cellAt(1, 4)->rect().center().y()),
+                 table->cellAt(1, 4));
+    }
+
+    void currentCellIsSelectedAndFocused() {
+        auto form = ShowForm();
+        QAccessibleTableInterface* table = Grid(*form)->tableInterface();
+        QVERIFY(!table->cellAt(0, 0)->state().focused);
+        ClickCell(*form, 3, 2);
+        for (int row = 0; row < 4; ++row) {
+            for (int col = 0; col < 8; ++col) {
+                const bool current = row == 1 && col == 3;
+                QAccessibleInterface* cell = table->cellAt(row, col);
+                QCOMPARE(cell->tableCellInterface()->isSelected(), current);
+                QCOMPARE(cell->state().focused, current);
+            }
+        }
+        QCOMPARE(table->selectedCells(), QList<QAccessibleInterface*>{table->cellAt(1, 3)});
+    }
+
+    // The cell editor is the editable text of the current cell, named after
+    // its column and row.
+    void editorNamesTheCellItEdits() {
+        auto form = ShowForm();
+        ClickCell(*form, 2, 1);
+        QLineEdit* editor = form->StringGrid1->Editor();
+        QAccessibleInterface* text = QAccessible::queryAccessibleInterface(editor);
+        QCOMPARE(text->role(), QAccessible::EditableText);
+        QCOMPARE(text->text(QAccessible::Name), QStringLiteral("Buy, row 1"));
+        QCOMPARE(text->text(QAccessible::Value), QStringLiteral("12 3/8"));
+        QCOMPARE(Grid(*form)->focusChild(), text);
+        QCOMPARE(Grid(*form)->indexOfChild(text), Grid(*form)->childCount() - 1);
+        QTest::keyClick(editor, Qt::Key_Down);
+        QCOMPARE(text->text(QAccessible::Name), QStringLiteral("Buy, row 2"));
+        QCOMPARE(text->text(QAccessible::Value), QStringLiteral("20"));
+    }
+
+    void movingTheCurrentCellIsAnnounced() {
+        auto form = ShowForm();
+        Listener listener;
+        const auto focusTo = [&](int col, int row) {
+            std::vector<Heard> focus = Listener::Of(QAccessible::Focus);
+            QVERIFY(focus.size() >= 2);
+            const Heard& cell = focus[focus.size() - 2];
+            QCOMPARE(cell.object, form->StringGrid1);
+            QCOMPARE(cell.child, StringGridAccessible::ChildIndex(col, row));
+            // The keyboard stays with the editor, announced last.
+            QCOMPARE(focus.back().object, form->StringGrid1->Editor());
+        };
+        // Tab into the grid: its first cell.
+        for (int i = 0; i < 4; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        focusTo(0, 1);
+        heard.clear();
+        ClickCell(*form, 4, 1);
+        focusTo(4, 1);
+        heard.clear();
+        QTest::keyClick(form->StringGrid1->Editor(), Qt::Key_Down);
+        focusTo(4, 2);
+        heard.clear();
+        QTest::keyClick(form->StringGrid1->Editor(), Qt::Key_Left);
+        focusTo(3, 2);
+        // A key that doesn't move the cell tells nothing.
+        heard.clear();
+        QTest::keyClick(form->StringGrid1->Editor(), Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(form->StringGrid1->Editor(), Qt::Key_Up);
+        focusTo(0, 1);
+        heard.clear();
+        QTest::keyClick(form->StringGrid1->Editor(), Qt::Key_Up);
+        QVERIFY(Listener::Of(QAccessible::Focus).empty());
+    }
+
+    // A click evaluates: every written cell in view says its new text.
+    void evaluationAnnouncesNewTexts() {
+        auto form = ShowForm();
+        Listener listener;
+        ClickCell(*form, 0, 1);
+        std::vector<int> named;
+        for (const Heard& h : Listener::Of(QAccessible::NameChanged)) {
+            if (h.object != form->StringGrid1) continue;
+            named.push_back(h.child);
+            // Written while the window shows it is busy.
+            QVERIFY(h.busyPointer);
+        }
+        QVERIFY(!QApplication::overrideCursor());
+        for (int row = 1; row <= 4; ++row)
+            for (int col : {3, 5, 6, 7})
+                QVERIFY2(std::count(named.begin(), named.end(), StringGridAccessible::ChildIndex(col, row)) > 0,
+                         qPrintable(QStringLiteral("cell %1,%2 unannounced").arg(col).arg(row)));
+        QAccessibleTableInterface* table = Grid(*form)->tableInterface();
+        QCOMPARE(table->cellAt(0, 3)->text(QAccessible::Name), QStringLiteral("133,74"));
+        // The Stock column is not written.
+        QCOMPARE(std::count(named.begin(), named.end(), StringGridAccessible::ChildIndex(0, 1)), 0);
+    }
+
+    void rowCountChangesAreAnnounced() {
+        auto form = ShowForm();
+        QAccessibleTableInterface* table = Grid(*form)->tableInterface();
+        QAccessibleInterface* spare = table->cellAt(3, 0);
+        QVERIFY(spare);
+        Listener listener;
+        // Reload leaves no spare row (on its way the load shrinks the grid
+        // to its first record and grows it again).
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        std::vector<Heard> changes = Listener::Of(QAccessible::TableModelChanged);
+        const auto removed = std::find_if(changes.begin(), changes.end(), [](const Heard& h) {
+            return h.change == QAccessibleTableModelChangeEvent::RowsRemoved && h.firstRow <= 3 && h.lastRow == 3;
+        });
+        QVERIFY(removed != changes.end());
+        QCOMPARE(table->rowCount(), 3);
+        QVERIFY(!table->cellAt(3, 0));
+    }
+
+    void commissionBoxIsNamedByItsLabel() {
+        auto form = ShowForm();
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(form->Comission);
+        QCOMPARE(box->text(QAccessible::Name), QStringLiteral("Comission"));
+        const auto labels = box->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.front().first->object(), form->Label1);
+    }
+
+    void buttonsAreNamedByTheirCaptions() {
+        auto form = ShowForm();
+        const std::pair<QPushButton*, QString> buttons[] = {
+            {form->Button3, "Reload data"}, {form->Button2, "Save"}, {form->Button1, "Exit"}};
+        for (const auto& [button, name] : buttons) {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+            QCOMPARE(iface->role(), QAccessible::Button);
+            QCOMPARE(iface->text(QAccessible::Name), name);
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(form.get())->text(QAccessible::Name),
+                 QStringLiteral("Quillbarn  ver. 1b"));
+    }
+};
+
+QUILLBARN_APP_TEST_MAIN(AccessibilityTest)
+#include "accessibility_test.moc"
