@@ -10,6 +10,7 @@
 #include <array>
 
 #include "app/application.h"
+#include "app/busycursor.h"
 #include "app/columnwidths.h"
 #include "app/dialogs.h"
 #include "app/panel.h"
@@ -77,6 +78,7 @@ void TForm1::CreateControls() {
 
     StringGrid1 = new StringGrid(store_, this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setAccessibleName(QStringLiteral("Positions"));
 
     Panel2 = new Panel(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
@@ -98,6 +100,8 @@ void TForm1::CreateControls() {
     Comission->setGeometry(72, 12, 57, 24);
     Comission->setFont(PixelFont(QStringLiteral("System"), 13, true));
     Comission->setCursor(Qt::PointingHandCursor);
+    // Read out by its label's caption, as a screen reader announces it.
+    Label1->setBuddy(Comission);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -134,11 +138,20 @@ void TForm1::ConnectEvents() {
 AnsiString TForm1::CommissionText() const { return AnsiString(Comission->text().toUtf8().toStdString()); }
 
 void TForm1::Load(int margin) {
-    if (!LoadPortfolio(store_, margin).ok) dialogs_.LoadFailed();
+    bool loaded = false;
+    {
+        BusyCursor busy;
+        loaded = LoadPortfolio(store_, margin).ok;
+    }
+    if (!loaded) dialogs_.LoadFailed();
 }
 
 bool TForm1::Save() {
-    const SaveResult result = SavePortfolio(store_);
+    SaveResult result;
+    {
+        BusyCursor busy;
+        result = SavePortfolio(store_);
+    }
     if (!result.ok)
         dialogs_.SaveFailed(QStringLiteral("Can't save %1: %2.")
                                 .arg(QString::fromUtf8(DataFileName), QString::fromUtf8(result.reason)));
@@ -149,7 +162,10 @@ void TForm1::Button2Click() { Save(); }
 
 void TForm1::Button3Click() { Load(ReloadMargin); }
 
-void TForm1::StringGrid1Click() { EvaluateRows(store_, CommissionText()); }
+void TForm1::StringGrid1Click() {
+    BusyCursor busy;
+    EvaluateRows(store_, CommissionText());
+}
 
 void TForm1::ComissionChange() {
     const AnsiString text = CommissionText();
