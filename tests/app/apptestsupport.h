@@ -22,6 +22,9 @@ public:
         QString caption;
         QString text;
         bool windowShown = false;
+        // The pointer a box comes up with: the wait pointer of the work
+        // before it must be gone.
+        bool busyPointer = false;
     };
 
     std::vector<Box> boxes;
@@ -48,7 +51,7 @@ private:
         bool shown = false;
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (qobject_cast<TForm1*>(widget) && widget->isVisible()) shown = true;
-        boxes.push_back({kind, caption, text, shown});
+        boxes.push_back({kind, caption, text, shown, QApplication::overrideCursor() != nullptr});
     }
 };
 

@@ -343,6 +343,8 @@ private slots:
         if (viaExit) expected.prepend("ConfirmSaveBeforeExit");
         QCOMPARE(boxes_.Kinds(), expected);
         QCOMPARE(boxes_.boxes.back().text, text);
+        QVERIFY(!boxes_.boxes.back().busyPointer);
+        QVERIFY(!QApplication::overrideCursor());
         QVERIFY(form->isVisible());
         QCOMPARE(Cell(*form, 0, 1), QStringLiteral("edited since"));
         if (directoryInTheWay)
@@ -409,6 +411,9 @@ private slots:
         QCOMPARE(boxes_.boxes[0].caption, QStringLiteral("tform1_test"));
         QCOMPARE(boxes_.boxes[0].text, message);
         for (int col = 1; col < 8; ++col) QCOMPARE(Cell(*form, col, 1), row1[col - 1]);
+        // The wait pointer of the run is gone with it.
+        QVERIFY(!boxes_.boxes[0].busyPointer);
+        QVERIFY(!QApplication::overrideCursor());
         // The run stopped in row 1: row 2 keeps its texts.
         QCOMPARE(Cell(*form, 1, 2), QString());
         QCOMPARE(Cell(*form, 3, 2), QStringLiteral("old"));
