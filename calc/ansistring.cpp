@@ -1,26 +1,5 @@
 #include "calc/ansistring.h"
 
-#include "calc/numbertext.h"
-
-#include <charconv>
-
-AnsiString AnsiString::FromInt(long long value)
-{
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return AnsiString(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
-}
-
-AnsiString AnsiString::FromChar(char c)
-{
-    return AnsiString(std::string(1, c));
-}
-
-AnsiString AnsiString::FromDouble(double value)
-{
-    return FormatGeneralNumber(value);
-}
-
 AnsiString AnsiString::SubString(int start, int count) const
 {
     // A start before the text does not shorten the count: (0, 2) of "12 3/8"

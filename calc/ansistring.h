@@ -12,13 +12,6 @@ public:
     AnsiString(std::string_view text) : text_(text) {}
     AnsiString(const char* text) : text_(text) {}
 
-    // "%i": decimal digits without leading zeros, "-" for a negative value.
-    static AnsiString FromInt(long long value);
-    // "%c": one byte, whatever its value.
-    static AnsiString FromChar(char c);
-    // FormatGeneralNumber of the value.
-    static AnsiString FromDouble(double value);
-
     int Length() const { return static_cast<int>(text_.size()); }
     bool IsEmpty() const { return text_.empty(); }
     // Byte at 1-based position; the caller keeps it within 1..Length().

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <ostream>
 #include <string>
 
@@ -14,57 +13,6 @@ namespace {
 using calctesting::operator<<;
 
 using namespace std::string_literals;
-using calctesting::InCurrentSeparators;
-using calctesting::Separators;
-
-struct IntCase {
-    const char* name;
-    long long value;
-    const char* text;
-};
-
-const IntCase kIntCases[] = {
-    {"Zero", 0, "0"},
-    {"Positive", 1234567, "1234567"},
-    {"Negative", -42, "-42"},
-    {"Largest", LLONG_MAX, "9223372036854775807"},
-    {"Smallest", LLONG_MIN, "-9223372036854775808"},
-};
-
-class FromIntTest : public ::testing::TestWithParam<IntCase> {};
-
-TEST_P(FromIntTest, WritesDecimalDigits)
-{
-    EXPECT_EQ(AnsiString::FromInt(GetParam().value).str(), GetParam().text);
-}
-
-INSTANTIATE_TEST_SUITE_P(AnsiString, FromIntTest, ::testing::ValuesIn(kIntCases),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(AnsiStringFromChar, KeepsAnyByteAsOneCharacter)
-{
-    for (int byte : {0x00, 0x20, 0x39, 0x7F, 0x80, 0xA0, 0xFF}) {
-        const AnsiString text = AnsiString::FromChar(static_cast<char>(byte));
-        ASSERT_EQ(text.Length(), 1) << byte;
-        EXPECT_EQ(static_cast<unsigned char>(text.At(1)), byte);
-    }
-}
-
-class FromDoubleTest : public ::testing::TestWithParam<Separators> {
-protected:
-    ScopedFormatSettings settings{GetParam().decimal, GetParam().thousands};
-};
-
-TEST_P(FromDoubleTest, UsesTheGeneralFormatWithTheCurrentSeparator)
-{
-    EXPECT_EQ(AnsiString::FromDouble(12.375).str(), InCurrentSeparators("12,375"));
-    EXPECT_EQ(AnsiString::FromDouble(-0.00000025).str(), InCurrentSeparators("-2,5E-7"));
-    EXPECT_EQ(AnsiString::FromDouble(1e15).str(), "1E15");
-}
-
-INSTANTIATE_TEST_SUITE_P(AnsiString, FromDoubleTest,
-                         ::testing::Values(calctesting::kCommaDecimal, calctesting::kPointDecimal),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 struct SubStringCase {
     const char* name;
