@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "app/accessiblefactory.h"
@@ -13,6 +14,20 @@
 #include "calc/numberformatsettings.h"
 
 namespace {
+
+// Runs `work`: the message of a failure that escapes it, if one does. Ours
+// carry theirs; anything else thrown is a library's, and says what().
+template <typename Work>
+std::optional<std::string> FailureOf(Work&& work) {
+    try {
+        work();
+    } catch (const Exception& failure) {
+        return failure.Message();
+    } catch (const std::exception& failure) {
+        return failure.what();
+    }
+    return std::nullopt;
+}
 
 QIcon ProgramIcon() {
     // Without Qt's SVG plugin the drawing can't be read; the picture rendered
@@ -50,57 +65,37 @@ std::string Application::ErrorBoxText(const std::string& message) {
 void Application::SetBoxes(Dialogs* dialogs) { dialogs_ = dialogs ? dialogs : &messageBoxes_; }
 
 int Application::Run(const std::function<std::unique_ptr<QWidget>()>& createMainWindow) {
-    try {
+    const std::optional<std::string> failure = FailureOf([&] {
         const std::unique_ptr<QWidget> window = createMainWindow();
         window->show();
         exec();
-    } catch (const Exception& failure) {
-        ShowError(failure.Message());
-    } catch (const std::exception& failure) {
-        ShowError(failure.what());
-    }
+    });
+    if (failure) ShowError(*failure);
     return 0;
 }
 
 void Application::RunHandler(const std::function<void()>& handler) noexcept {
-    std::string message;
-    try {
-        handler();
-        return;
-    } catch (const Exception& failure) {
-        message = failure.Message();
-    } catch (const std::exception& failure) {
-        message = failure.what();
-    }
+    std::optional<std::string> failure = FailureOf(handler);
+    if (!failure) return;
     Application* application = Instance();
     if (!application) std::terminate();
     if (application->notifyDepth_ == 0) {
         // Not inside an event: nothing of Qt's lies between here and the caller.
-        application->ShowError(message);
+        application->ShowError(*failure);
     } else if (!application->hasPending_) {
         application->hasPending_ = true;
         application->pendingDepth_ = application->notifyDepth_;
-        application->pendingMessage_ = std::move(message);
+        application->pendingMessage_ = *std::move(failure);
     }
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     ++notifyDepth_;
     bool result = false;
-    bool failed = false;
-    std::string message;
-    try {
-        result = QApplication::notify(receiver, event);
-    } catch (const Exception& failure) {
-        failed = true;
-        message = failure.Message();
-    } catch (const std::exception& failure) {
-        failed = true;
-        message = failure.what();
-    }
+    const std::optional<std::string> failure = FailureOf([&] { result = QApplication::notify(receiver, event); });
     --notifyDepth_;
     if (hasPending_ && pendingDepth_ == notifyDepth_ + 1) ShowPendingError();
-    if (failed) ShowError(message);
+    if (failure) ShowError(*failure);
     return result;
 }
 
