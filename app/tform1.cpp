@@ -138,16 +138,19 @@ void TForm1::ConnectEvents() {
 AnsiString TForm1::CommissionText() const { return AnsiString(Comission->text().toUtf8().toStdString()); }
 
 void TForm1::Load(int margin) {
-    bool loaded = false;
+    PortfolioResult result;
     {
         BusyCursor busy;
-        loaded = LoadPortfolio(store_, margin).ok;
+        result = LoadPortfolio(store_, margin);
     }
-    if (!loaded) dialogs_.LoadFailed();
+    if (result.ok) return;
+    // The box names no cause; the log does.
+    qWarning("Can't load %s: %s", DataFileName, result.reason.c_str());
+    dialogs_.LoadFailed();
 }
 
 bool TForm1::Save() {
-    SaveResult result;
+    PortfolioResult result;
     {
         BusyCursor busy;
         result = SavePortfolio(store_);

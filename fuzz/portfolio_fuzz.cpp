@@ -197,10 +197,10 @@ void CheckFiles(std::string_view input, const std::string& expectedBytes)
     const fs::path savedFile = ScratchDirectory() / "saved.pdb";
     WriteBytes(inputFile, input);
     GridStore grid;
-    const LoadResult loaded = LoadPortfolio(grid, 1, inputFile);
+    const PortfolioResult loaded = LoadPortfolio(grid, 1, inputFile);
     FUZZ_CHECK(loaded.ok, "LoadPortfolio failed: " + loaded.reason);
     CheckGridAgainstModel(grid, ModelLoad(input, 1, GridStore().RowCount()), 1);
-    const SaveResult saved = SavePortfolio(grid, savedFile);
+    const PortfolioResult saved = SavePortfolio(grid, savedFile);
     FUZZ_CHECK(saved.ok, "SavePortfolio failed: " + saved.reason);
     const std::string bytes = ReadBytes(savedFile);
     FUZZ_CHECK(bytes == expectedBytes, "the file holds " + Escaped(bytes) + ", expected " + Escaped(expectedBytes));

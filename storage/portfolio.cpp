@@ -13,7 +13,7 @@ constexpr std::size_t WriteChunkSize = std::size_t{1} << 20;
 
 }  // namespace
 
-LoadResult LoadPortfolio(GridStore& grid, int margin, const std::filesystem::path& file) {
+PortfolioResult LoadPortfolio(GridStore& grid, int margin, const std::filesystem::path& file) {
     WholeFile contents;
     if (!contents.Read(file)) return {false, contents.Reason()};
     // The file is closed: from here on a failure leaves what was stored so far.
@@ -25,7 +25,7 @@ LoadResult LoadPortfolio(GridStore& grid, int margin, const std::filesystem::pat
     return {};
 }
 
-SaveResult SavePortfolio(const GridStore& grid, const std::filesystem::path& file) {
+PortfolioResult SavePortfolio(const GridStore& grid, const std::filesystem::path& file) {
     ReplacementFile replacement(file);
     if (!replacement.Open()) return {false, replacement.Reason()};
     try {

@@ -8,17 +8,14 @@ class GridStore;
 // The data file, resolved against the working directory at each load and save.
 inline constexpr const char* DataFileName = "data.pdb";
 
-struct LoadResult {
-    // false: the load failed. After a failed open, seek, read or close the grid
-    // is untouched; a failure while storing keeps what was stored before it.
+// How a load or a save went. A failed load leaves the grid untouched when its
+// open, seek, read or close failed; a failure while storing keeps what was
+// stored before it. A failed save leaves the previous file as it was, but for
+// one written in place, which holds what got written.
+struct PortfolioResult {
     bool ok = true;
-    std::string reason;  // for the developer; the window shows its own text
+    std::string reason;  // why it failed, e.g. "No space left on device"
 };
 
-struct SaveResult {
-    bool ok = true;
-    std::string reason;  // why the save failed, for the user (e.g. "No space left on device")
-};
-
-LoadResult LoadPortfolio(GridStore& grid, int margin, const std::filesystem::path& file = DataFileName);
-SaveResult SavePortfolio(const GridStore& grid, const std::filesystem::path& file = DataFileName);
+PortfolioResult LoadPortfolio(GridStore& grid, int margin, const std::filesystem::path& file = DataFileName);
+PortfolioResult SavePortfolio(const GridStore& grid, const std::filesystem::path& file = DataFileName);

@@ -212,7 +212,7 @@ void BM_Save(benchmark::State& state) {
     Times total;
     for (auto _ : state) {
         Stopwatch watch(total);
-        const SaveResult result = SavePortfolio(grid, files.dir / "saved.pdb");
+        const PortfolioResult result = SavePortfolio(grid, files.dir / "saved.pdb");
         if (!result.ok) state.SkipWithError(result.reason.c_str());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.size));

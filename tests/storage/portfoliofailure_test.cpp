@@ -54,7 +54,7 @@ std::string InChild(const std::function<std::string()>& body) {
 std::string SaveAsUnprivileged(const GridStore& grid, const std::filesystem::path& file) {
     return InChild([&] {
         if (::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) return std::string("setuid failed");
-        const SaveResult result = SavePortfolio(grid, file);
+        const PortfolioResult result = SavePortfolio(grid, file);
         return result.ok ? std::string("saved") : result.reason;
     });
 }
@@ -131,7 +131,7 @@ TEST_P(LoadFailureTest, LeavesGridUntouched) {
     GridStore grid;
     SomePositions(grid);
     const GridPicture before = Picture(grid);
-    const LoadResult result = LoadPortfolio(grid, 1, data_);
+    const PortfolioResult result = LoadPortfolio(grid, 1, data_);
     if (held >= 0) ::close(held);
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.reason.empty());
@@ -146,7 +146,7 @@ TEST_F(ScratchDirectory, LoadsFileOfHundredsOfMegabytes) {
     WriteBytes(data_, "A;B#");
     std::filesystem::resize_file(data_, std::uintmax_t{300} << 20);
     GridStore grid;
-    const LoadResult result = LoadPortfolio(grid, 1, data_);
+    const PortfolioResult result = LoadPortfolio(grid, 1, data_);
     ASSERT_TRUE(result.ok) << result.reason;
     EXPECT_EQ(grid.RowCount(), 2);
     EXPECT_EQ(grid.Cell(0, 1), "A");
@@ -158,7 +158,7 @@ TEST_F(ScratchDirectory, LoadsFileOfHundredsOfMegabytes) {
 
 TEST_F(ScratchDirectory, SaveWithoutDirectoryLeavesNothing) {
     GridStore grid;
-    const SaveResult result = SavePortfolio(grid, dir_ / "missing" / "data.pdb");
+    const PortfolioResult result = SavePortfolio(grid, dir_ / "missing" / "data.pdb");
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.reason, "No such file or directory");
     EXPECT_EQ(Entries(dir_), std::vector<std::string>{});
@@ -168,7 +168,7 @@ TEST_F(ScratchDirectory, SaveOverDirectoryLeavesItAlone) {
     std::filesystem::create_directory(data_);
     WriteBytes(data_ / "inside", Previous);
     GridStore grid;
-    const SaveResult result = SavePortfolio(SomePositions(grid), data_);
+    const PortfolioResult result = SavePortfolio(SomePositions(grid), data_);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.reason, "Is a directory");
     EXPECT_EQ(Entries(dir_), std::vector<std::string>{"data.pdb"});
@@ -257,7 +257,7 @@ TEST_F(ScratchDirectory, SaveInPlaceFailingPartWayIsReported) {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{64 << 10, 64 << 10};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
-        const SaveResult result = SavePortfolio(grid, data_);
+        const PortfolioResult result = SavePortfolio(grid, data_);
         return result.ok ? std::string("saved") : result.reason;
     });
     std::filesystem::permissions(dir_, std::filesystem::perms(0700));
@@ -270,7 +270,7 @@ TEST_F(ScratchDirectory, SaveInPlaceFailingPartWayIsReported) {
 TEST_F(ScratchDirectory, SaveRefusesWhatIsNotARegularFile) {
     ASSERT_EQ(::mkfifo(data_.c_str(), 0666), 0);
     GridStore grid;
-    const SaveResult result = SavePortfolio(SomePositions(grid), data_);
+    const PortfolioResult result = SavePortfolio(SomePositions(grid), data_);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.reason, "Not a regular file");
     struct stat info {};
@@ -290,7 +290,7 @@ TEST_F(ScratchDirectory, SaveFailingPartWayKeepsPreviousFile) {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{64 << 10, 64 << 10};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
-        const SaveResult result = SavePortfolio(grid, data_);
+        const PortfolioResult result = SavePortfolio(grid, data_);
         return result.ok ? std::string("saved") : result.reason;
     });
     EXPECT_EQ(answer, "File too large");
@@ -307,7 +307,7 @@ TEST_F(ScratchDirectory, SaveWithinFileSizeLimitSucceeds) {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{64 << 10, 64 << 10};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
-        const SaveResult result = SavePortfolio(SomePositions(grid), data_);
+        const PortfolioResult result = SavePortfolio(SomePositions(grid), data_);
         return result.ok ? std::string("saved") : result.reason;
     });
     EXPECT_EQ(answer, "saved");

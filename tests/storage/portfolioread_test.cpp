@@ -104,7 +104,7 @@ TEST_P(ReadTest, StoresNamedCellsAndSetsRowCount) {
 
     GridStore grid;
     Prepare(grid);
-    const LoadResult result = LoadPortfolio(grid, c.margin, data_);
+    const PortfolioResult result = LoadPortfolio(grid, c.margin, data_);
     ASSERT_TRUE(result.ok) << result.reason;
     EXPECT_EQ(Picture(grid), Picture(expected));
 

@@ -65,7 +65,7 @@ TEST_P(RoundTripTest, LoadGivesBackWhatWasSaved) {
 
     for (int margin : {1, 2}) {
         GridStore loaded(c.rowCount + 5);
-        const LoadResult result = LoadPortfolio(loaded, margin, data_);
+        const PortfolioResult result = LoadPortfolio(loaded, margin, data_);
         ASSERT_TRUE(result.ok) << result.reason;
         saved.SetRowCount(c.rowCount - 1 + margin);
         EXPECT_EQ(Picture(loaded), Picture(saved)) << "margin " << margin;
@@ -105,9 +105,9 @@ TEST_F(ScratchDirectory, DefaultFileIsInTheWorkingDirectory) {
     std::filesystem::current_path(dir_);
     GridStore grid(2);
     grid.SetCell(0, 1, "here");
-    const SaveResult saved = SavePortfolio(grid);
+    const PortfolioResult saved = SavePortfolio(grid);
     GridStore loaded;
-    const LoadResult load = LoadPortfolio(loaded, 1);
+    const PortfolioResult load = LoadPortfolio(loaded, 1);
     std::filesystem::current_path(previous);
     ASSERT_TRUE(saved.ok) << saved.reason;
     ASSERT_TRUE(load.ok) << load.reason;

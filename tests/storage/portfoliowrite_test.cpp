@@ -57,7 +57,7 @@ TEST_P(WriteTest, WritesExactBytes) {
     const WriteCase& c = GetParam();
     GridStore grid(c.rowCount);
     Fill(grid, c.cells);
-    const SaveResult result = SavePortfolio(grid, data_);
+    const PortfolioResult result = SavePortfolio(grid, data_);
     ASSERT_TRUE(result.ok) << result.reason;
     EXPECT_EQ(Escaped(ReadBytes(data_)), Escaped(c.bytes));
     EXPECT_EQ(Entries(dir_), std::vector<std::string>{"data.pdb"});
@@ -111,7 +111,7 @@ TEST_F(ScratchDirectory, KeepsPermissionsOfThePreviousFile) {
 TEST_F(ScratchDirectory, NewFileFollowsTheUmask) {
     const mode_t previous = ::umask(027);
     GridStore grid(2);
-    const SaveResult result = SavePortfolio(grid, data_);
+    const PortfolioResult result = SavePortfolio(grid, data_);
     ::umask(previous);
     ASSERT_TRUE(result.ok) << result.reason;
     EXPECT_EQ(std::filesystem::status(data_).permissions(), std::filesystem::perms(0640));
