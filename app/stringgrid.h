@@ -11,6 +11,8 @@
 class CellEditor;
 class QLineEdit;
 
+// Reproduces the VCL's TStringGrid as the position grid uses it.
+//
 // The position grid as the user sees and works it: shows the texts of a
 // GridStore, edits them in place and raises Click() on the user actions that
 // evaluate the rows.

@@ -13,9 +13,24 @@ class QPushButton;
 class QStatusBar;
 class StringGrid;
 
-// The main window. It only wires: each handler is a few lines calling the
-// calculation or the storage; the cell texts in Store(), the commission text
-// and the column widths are all the state there is.
+// Reproduces the original program's main form under its design names.
+//
+// The window only wires: each handler is a few lines calling the calculation
+// or the storage; the cell texts in Store(), the commission text and the
+// column widths are all the state there is. Which control is which:
+//
+//   StringGrid1  the position grid; a click in it evaluates  -> StringGrid1Click
+//   Panel2       the bar under the grid holding the rest
+//   Label1       "Comission", the commission box's caption
+//   Comission    the commission box; emptied, it holds "0"   -> ComissionChange
+//   Button3      "Reload data": reloads with margin 1        -> Button3Click
+//   Button2      "Save": writes data.pdb                     -> Button2Click
+//   Button1      "Exit": asks, saves on Yes, closes          -> Button1Click
+//   StatusBar1   the empty status bar with its size grip
+//   (resizing the window)    shares the width among columns -> FormResize
+//
+// Code outside the window finds a control by its object name, which is its
+// design name.
 class TForm1 : public QWidget {
     Q_OBJECT
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+// Reproduces the VCL's AnsiString as the calculation uses it.
+//
 // The text of a cell or of the commission box: a counted string of bytes,
 // positions counted from 1. Comparison is byte-wise on unsigned bytes.
 class AnsiString {

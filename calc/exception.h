@@ -3,6 +3,8 @@
 #include <exception>
 #include <string>
 
+// Reproduces the VCL's exception classes the calculation raises.
+//
 // The failure family. Every failure the calculation raises is one of these,
 // carrying the text the error box shows.
 class Exception : public std::exception {

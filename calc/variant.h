@@ -12,6 +12,8 @@ enum class VariantKind : std::uint16_t {
     Text = 0x100,
 };
 
+// Reproduces the OLE Automation Variant as the row evaluation uses it.
+//
 // A tagged value the row evaluation computes with. Texts become numbers only
 // inside an operation (TextToNumber), numbers become texts only when cast
 // (NumberToText).
