@@ -25,7 +25,7 @@ QIcon ProgramIcon() {
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv), title_(TitleFromProgramFile(QFileInfo(applicationFilePath()).fileName())) {
     setWindowIcon(ProgramIcon());
-    setDesktopFileName(QStringLiteral("quillbarn"));
+    setDesktopFileName(QStringLiteral("org.quillbarn.Quillbarn"));
     ReadNumberFormats();
 }
 
