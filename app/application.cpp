@@ -41,7 +41,7 @@ QIcon ProgramIcon() {
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv), title_(TitleFromProgramFile(QFileInfo(applicationFilePath()).fileName())) {
     setWindowIcon(ProgramIcon());
-    setDesktopFileName(QStringLiteral("quillbarn"));
+    setDesktopFileName(QStringLiteral("org.quillbarn.Quillbarn"));
     InstallAccessibleFactory();
     ReadNumberFormats();
 }
