@@ -171,9 +171,9 @@ void TForm1::StringGrid1Click() {
 }
 
 void TForm1::ComissionChange() {
-    const AnsiString text = CommissionText();
-    const AnsiString after = ComissionAfterChange(text);
-    if (!(after == text)) Comission->setText(QString::fromUtf8(after.str()));
+    // Never empty: emptied, the box holds "0". Blanks, letters or a foreign
+    // notation stay, and fail only when the evaluation converts them.
+    if (Comission->text().isEmpty()) Comission->setText(QStringLiteral("0"));
 }
 
 void TForm1::Button1Click() {

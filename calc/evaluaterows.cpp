@@ -163,5 +163,3 @@ void EvaluateRows(GridStore& grid, const AnsiString& commission) {
     RowEvaluator evaluator(grid, commission);
     for (int row = 1; row < grid.RowCount(); ++row) evaluator.Evaluate(row);
 }
-
-AnsiString ComissionAfterChange(const AnsiString& text) { return text.IsEmpty() ? AnsiString("0") : text; }

@@ -9,7 +9,3 @@ class GridStore;
 // store as text. Catches nothing: a failure propagates after the writes made
 // so far.
 void EvaluateRows(GridStore& grid, const AnsiString& commission);
-
-// What the commission box must hold after its text changed to `text`: "0" for
-// the empty text, the text itself otherwise.
-AnsiString ComissionAfterChange(const AnsiString& text);

@@ -343,12 +343,4 @@ TEST(EvaluateRows, RowCountIsReadBeforeEachRow) {
     ExpectRows(grid, {kExampleDone, kLater, kLater});
 }
 
-TEST(ComissionAfterChange, OnlyTheEmptyTextBecomesZero) {
-    const struct {
-        const char* text;
-        const char* expected;
-    } cases[] = {{"", "0"}, {"0", "0"}, {"     ", "     "}, {"     9,99", "     9,99"}, {"abc", "abc"}};
-    for (const auto& c : cases) EXPECT_EQ(ComissionAfterChange(c.text).str(), c.expected) << '"' << c.text << '"';
-}
-
 }  // namespace
