@@ -43,16 +43,6 @@ public:
 
     GridStore& Store() { return store_; }
 
-    // The controls, named as the window's design names them.
-    QStatusBar* StatusBar1 = nullptr;
-    Panel* Panel2 = nullptr;
-    QPushButton* Button3 = nullptr;
-    QPushButton* Button2 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QLineEdit* Comission = nullptr;
-    QLabel* Label1 = nullptr;
-    StringGrid* StringGrid1 = nullptr;
-
     // "Save"
     void Button2Click();
     // "Reload data"
@@ -67,6 +57,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The controls, named as the window's design names them.
+    QStatusBar* StatusBar1 = nullptr;
+    Panel* Panel2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QLineEdit* Comission = nullptr;
+    QLabel* Label1 = nullptr;
+    StringGrid* StringGrid1 = nullptr;
+
     void CreateControls();
     void ConnectEvents();
     AnsiString CommissionText() const;

@@ -79,7 +79,7 @@ int main(int argc, char* argv[]) {
     });
     const double afterLoad = PeakMegabytes();
 
-    StringGrid* grid = form->StringGrid1;
+    auto* grid = form->findChild<StringGrid*>(QStringLiteral("StringGrid1"));
     const double clickMs = Milliseconds(
         [&] { QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, grid->CellRect(1, 2).center()); });
     const double afterEvaluation = PeakMegabytes();

@@ -74,7 +74,7 @@ private:
     QAccessible::UpdateHandler previous_ = nullptr;
 };
 
-QAccessibleInterface* Grid(TForm1& form) { return QAccessible::queryAccessibleInterface(form.StringGrid1); }
+QAccessibleInterface* Grid(TForm1& form) { return QAccessible::queryAccessibleInterface(Controls(form).grid); }
 
 }  // namespace
 
@@ -95,7 +95,7 @@ private:
     }
 
     static void ClickCell(TForm1& form, int col, int row) {
-        QTest::mouseClick(form.StringGrid1, Qt::LeftButton, {}, form.StringGrid1->CellRect(col, row).center());
+        QTest::mouseClick(Controls(form).grid, Qt::LeftButton, {}, Controls(form).grid->CellRect(col, row).center());
     }
 
 private slots:
@@ -118,6 +118,7 @@ private slots:
 
     void gridIsATableOfThePositions() {
         auto form = ShowForm();
+        const Controls controls(*form);
         QAccessibleInterface* grid = Grid(*form);
         QVERIFY(grid);
         QCOMPARE(grid->role(), QAccessible::Table);
@@ -156,9 +157,9 @@ private slots:
             QCOMPARE(cell->tableCellInterface()->columnIndex(), e.col);
             QCOMPARE(cell->parent(), grid);
             QCOMPARE(grid->child(grid->indexOfChild(cell)), cell);
-            QCOMPARE(cell->rect(), QRect(form->StringGrid1->mapToGlobal(
-                                             form->StringGrid1->CellRect(e.col, e.row + 1).topLeft()),
-                                         form->StringGrid1->CellRect(e.col, e.row + 1).size()));
+            QCOMPARE(cell->rect(), QRect(controls.grid->mapToGlobal(
+                                             controls.grid->CellRect(e.col, e.row + 1).topLeft()),
+                                         controls.grid->CellRect(e.col, e.row + 1).size()));
         }
         QVERIFY(!table->cellAt(4, 0));
         QVERIFY(!table->cellAt(0, 8));
@@ -187,7 +188,7 @@ private slots:
     void editorNamesTheCellItEdits() {
         auto form = ShowForm();
         ClickCell(*form, 2, 1);
-        QLineEdit* editor = form->StringGrid1->Editor();
+        QLineEdit* editor = Controls(*form).grid->Editor();
         QAccessibleInterface* text = QAccessible::queryAccessibleInterface(editor);
         QCOMPARE(text->role(), QAccessible::EditableText);
         QCOMPARE(text->text(QAccessible::Name), QStringLiteral("Buy, row 1"));
@@ -201,15 +202,16 @@ private slots:
 
     void movingTheCurrentCellIsAnnounced() {
         auto form = ShowForm();
+        const Controls controls(*form);
         Listener listener;
         const auto focusTo = [&](int col, int row) {
             std::vector<Heard> focus = Listener::Of(QAccessible::Focus);
             QVERIFY(focus.size() >= 2);
             const Heard& cell = focus[focus.size() - 2];
-            QCOMPARE(cell.object, form->StringGrid1);
+            QCOMPARE(cell.object, controls.grid);
             QCOMPARE(cell.child, StringGridAccessible::ChildIndex(col, row));
             // The keyboard stays with the editor, announced last.
-            QCOMPARE(focus.back().object, form->StringGrid1->Editor());
+            QCOMPARE(focus.back().object, controls.grid->Editor());
         };
         // Tab into the grid: its first cell.
         for (int i = 0; i < 4; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -219,18 +221,18 @@ private slots:
         ClickCell(*form, 4, 1);
         focusTo(4, 1);
         heard.clear();
-        QTest::keyClick(form->StringGrid1->Editor(), Qt::Key_Down);
+        QTest::keyClick(controls.grid->Editor(), Qt::Key_Down);
         focusTo(4, 2);
         heard.clear();
-        QTest::keyClick(form->StringGrid1->Editor(), Qt::Key_Left);
+        QTest::keyClick(controls.grid->Editor(), Qt::Key_Left);
         focusTo(3, 2);
         // A key that doesn't move the cell tells nothing.
         heard.clear();
-        QTest::keyClick(form->StringGrid1->Editor(), Qt::Key_Home, Qt::ControlModifier);
-        QTest::keyClick(form->StringGrid1->Editor(), Qt::Key_Up);
+        QTest::keyClick(controls.grid->Editor(), Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(controls.grid->Editor(), Qt::Key_Up);
         focusTo(0, 1);
         heard.clear();
-        QTest::keyClick(form->StringGrid1->Editor(), Qt::Key_Up);
+        QTest::keyClick(controls.grid->Editor(), Qt::Key_Up);
         QVERIFY(Listener::Of(QAccessible::Focus).empty());
     }
 
@@ -241,7 +243,7 @@ private slots:
         ClickCell(*form, 0, 1);
         std::vector<int> named;
         for (const Heard& h : Listener::Of(QAccessible::NameChanged)) {
-            if (h.object != form->StringGrid1) continue;
+            if (h.object != Controls(*form).grid) continue;
             named.push_back(h.child);
             // Written while the window shows it is busy.
             QVERIFY(h.busyPointer);
@@ -265,7 +267,7 @@ private slots:
         Listener listener;
         // Reload leaves no spare row (on its way the load shrinks the grid
         // to its first record and grows it again).
-        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QTest::mouseClick(Controls(*form).reload, Qt::LeftButton);
         std::vector<Heard> changes = Listener::Of(QAccessible::TableModelChanged);
         const auto removed = std::find_if(changes.begin(), changes.end(), [](const Heard& h) {
             return h.change == QAccessibleTableModelChangeEvent::RowsRemoved && h.firstRow <= 3 && h.lastRow == 3;
@@ -277,17 +279,19 @@ private slots:
 
     void commissionBoxIsNamedByItsLabel() {
         auto form = ShowForm();
-        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(form->Comission);
+        const Controls controls(*form);
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(controls.commission);
         QCOMPARE(box->text(QAccessible::Name), QStringLiteral("Comission"));
         const auto labels = box->relations(QAccessible::Label);
         QCOMPARE(labels.size(), 1);
-        QCOMPARE(labels.front().first->object(), form->Label1);
+        QCOMPARE(labels.front().first->object(), controls.commissionLabel);
     }
 
     void buttonsAreNamedByTheirCaptions() {
         auto form = ShowForm();
+        const Controls controls(*form);
         const std::pair<QPushButton*, QString> buttons[] = {
-            {form->Button3, "Reload data"}, {form->Button2, "Save"}, {form->Button1, "Exit"}};
+            {controls.reload, "Reload data"}, {controls.save, "Save"}, {controls.exit, "Exit"}};
         for (const auto& [button, name] : buttons) {
             QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
             QCOMPARE(iface->role(), QAccessible::Button);

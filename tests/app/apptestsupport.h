@@ -9,9 +9,47 @@
 #include <optional>
 #include <vector>
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+
 #include "app/application.h"
 #include "app/dialogs.h"
+#include "app/stringgrid.h"
 #include "app/tform1.h"
+
+// The main window's controls, found as anything outside the window finds
+// them: by object name, which is each control's design name.
+class Controls {
+public:
+    explicit Controls(QWidget& window)
+        : grid(Find<StringGrid>(window, "StringGrid1")),
+          commission(Find<QLineEdit>(window, "Comission")),
+          commissionLabel(Find<QLabel>(window, "Label1")),
+          reload(Find<QPushButton>(window, "Button3")),
+          save(Find<QPushButton>(window, "Button2")),
+          exit(Find<QPushButton>(window, "Button1")),
+          panel(Find<QWidget>(window, "Panel2")),
+          statusBar(Find<QStatusBar>(window, "StatusBar1")) {}
+
+    StringGrid* grid;
+    QLineEdit* commission;
+    QLabel* commissionLabel;
+    QPushButton* reload;
+    QPushButton* save;
+    QPushButton* exit;
+    QWidget* panel;
+    QStatusBar* statusBar;
+
+private:
+    template <typename Control>
+    static Control* Find(QWidget& window, const char* name) {
+        auto* control = window.findChild<Control*>(QLatin1String(name));
+        if (!control) qFatal("the window has no control %s", name);
+        return control;
+    }
+};
 
 // Answers the program's boxes and records each one asked, with whether the
 // main window was on screen at that moment.

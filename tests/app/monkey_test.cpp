@@ -277,7 +277,7 @@ private:
     }
 
     void HeaderDrag() {
-        StringGrid* grid = form_.StringGrid1;
+        StringGrid* grid = Controls(form_).grid;
         const int col = Pick(GridStore::ColCount);
         const QRect header = grid->CellRect(col, 0);
         if (header.isEmpty()) {
@@ -298,7 +298,7 @@ private:
     }
 
     void EditCommission() {
-        QLineEdit* box = form_.Comission;
+        QLineEdit* box = Controls(form_).commission;
         switch (Pick(4)) {
             case 0:
                 Log(QStringLiteral("empty the commission"));
@@ -336,9 +336,9 @@ private:
 
     QString Save() {
         Log(QStringLiteral("Save"));
-        FocusButton(form_.Button2);
+        FocusButton(Controls(form_).save);
         const int failures = dialogs_.saveFailures;
-        QTest::mouseClick(form_.Button2, Qt::LeftButton);
+        QTest::mouseClick(Controls(form_).save, Qt::LeftButton);
         ++saves_;
         if (dialogs_.saveFailures != failures) return QStringLiteral("Save failed: ") + dialogs_.lastError;
         const QByteArray expected = Records(form_.Store());
@@ -354,12 +354,12 @@ private:
 
     QString Reload() {
         Log(QStringLiteral("Reload data"));
-        FocusButton(form_.Button3);
+        FocusButton(Controls(form_).reload);
         const QByteArray bytes = ReadDataFile();
         const bool exists = QFile::exists(QStringLiteral("data.pdb"));
         const StoreImage before = Image(form_.Store());
         const int failures = dialogs_.loadFailures;
-        QTest::mouseClick(form_.Button3, Qt::LeftButton);
+        QTest::mouseClick(Controls(form_).reload, Qt::LeftButton);
         ++reloads_;
         if (!exists) return dialogs_.loadFailures == failures + 1 ? QString() : QStringLiteral("no box for a missing file");
         if (dialogs_.loadFailures != failures) return QStringLiteral("the reload failed");
@@ -388,11 +388,11 @@ private:
         }
         const int rowCount = form_.Store().RowCount();
         if (rowCount < 2) return QStringLiteral("RowCount %1").arg(rowCount);
-        const int col = form_.StringGrid1->Col();
-        const int row = form_.StringGrid1->Row();
+        const int col = Controls(form_).grid->Col();
+        const int row = Controls(form_).grid->Row();
         if (col < 0 || col >= GridStore::ColCount || row < 1 || row >= rowCount)
             return QStringLiteral("current cell (%1, %2) outside the grid of %3 rows").arg(col).arg(row).arg(rowCount);
-        if (form_.Comission->text().isEmpty()) return QStringLiteral("the commission box is empty");
+        if (Controls(form_).commission->text().isEmpty()) return QStringLiteral("the commission box is empty");
         return {};
     }
 

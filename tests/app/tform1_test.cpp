@@ -80,9 +80,9 @@ private:
     }
 
     void ClickCell(TForm1& form, int col, int row) {
-        const QRect cell = form.StringGrid1->CellRect(col, row);
+        const QRect cell = Controls(form).grid->CellRect(col, row);
         QVERIFY(!cell.isEmpty());
-        QTest::mouseClick(form.StringGrid1, Qt::LeftButton, {}, cell.center());
+        QTest::mouseClick(Controls(form).grid, Qt::LeftButton, {}, cell.center());
     }
 
 private slots:
@@ -134,7 +134,7 @@ private slots:
         QFETCH(QString, text);
         ScopedFormatSettings locale(decimal, decimal == ',' ? '.' : ',');
         auto form = CreateForm();
-        QCOMPARE(form->Comission->text(), text);
+        QCOMPARE(Controls(*form).commission->text(), text);
     }
 
     void controlsAsDesigned_data() {
@@ -175,6 +175,7 @@ private slots:
 
     void windowAsDesigned() {
         auto form = ShowForm();
+        const Controls controls(*form);
         QCOMPARE(form->objectName(), QStringLiteral("Form1"));
         QCOMPARE(form->windowTitle(), QStringLiteral("Quillbarn  ver. 1b"));
         QCOMPARE(form->frameGeometry().topLeft(), QPoint(346, 287));
@@ -182,19 +183,20 @@ private slots:
         QVERIFY(!form->windowIcon().isNull());
         QCOMPARE(form->font().family(), QStringLiteral("MS Sans Serif"));
         QCOMPARE(form->font().pixelSize(), 12);
-        QCOMPARE(form->Comission->font().family(), QStringLiteral("System"));
-        QCOMPARE(form->Comission->font().pixelSize(), 13);
-        QVERIFY(form->Comission->font().bold());
-        QCOMPARE(form->Comission->cursor().shape(), Qt::PointingHandCursor);
-        QVERIFY(form->StatusBar1->isSizeGripEnabled());
-        QVERIFY(form->StatusBar1->currentMessage().isEmpty());
+        QCOMPARE(controls.commission->font().family(), QStringLiteral("System"));
+        QCOMPARE(controls.commission->font().pixelSize(), 13);
+        QVERIFY(controls.commission->font().bold());
+        QCOMPARE(controls.commission->cursor().shape(), Qt::PointingHandCursor);
+        QVERIFY(controls.statusBar->isSizeGripEnabled());
+        QVERIFY(controls.statusBar->currentMessage().isEmpty());
     }
 
     void focusStartsOnReloadAndTabCycles() {
         auto form = ShowForm();
-        QVERIFY(HasFocus(form->Button3));
-        const std::vector<QWidget*> order{form->Button2, form->Button1, form->Comission, form->StringGrid1,
-                                          form->Button3};
+        const Controls controls(*form);
+        QVERIFY(HasFocus(controls.reload));
+        const std::vector<QWidget*> order{controls.save, controls.exit, controls.commission, controls.grid,
+                                          controls.reload};
         for (QWidget* next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QVERIFY2(HasFocus(next), qPrintable("Tab should reach " + next->objectName()));
@@ -213,27 +215,31 @@ private slots:
     void keysClickTheFocusedButton() {
         QFETCH(int, key);
         auto form = ShowForm();
+        const Controls controls(*form);
         QCOMPARE(boxes_.Kinds(), QStringList{"LoadFailed"});
         // "Reload data" has the focus: it loads again and fails again.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         QCOMPARE(boxes_.Kinds(), (QStringList{"LoadFailed", "LoadFailed"}));
 
-        form->Button2->setFocus();
-        QTest::keyClick(form->Button2, Qt::Key(key));
+        controls.save->setFocus();
+        QTest::keyClick(controls.save, Qt::Key(key));
         QCOMPARE(ReadFile(DataFile), QByteArray(";;;;;;;#").repeated(9));
     }
 
     void commissionBoxIsNeverEmpty() {
         auto form = ShowForm();
-        form->Comission->setFocus();
-        QTest::keyClick(form->Comission, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(form->Comission, Qt::Key_Backspace);
-        QCOMPARE(form->Comission->text(), QStringLiteral("0"));
+        const Controls controls(*form);
+        controls.commission->setFocus();
+        QTest::keyClick(controls.commission, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(controls.commission, Qt::Key_Backspace);
+        QCOMPARE(controls.commission->text(), QStringLiteral("0"));
 
-        form->Comission->setText(QStringLiteral("   "));
-        QCOMPARE(form->Comission->text(), QStringLiteral("   "));
-        form->Comission->clear();
-        QCOMPARE(form->Comission->text(), QStringLiteral("0"));
+        for (const QString& kept : {QStringLiteral("   "), QStringLiteral("abc"), QStringLiteral("     9,99")}) {
+            controls.commission->setText(kept);
+            QCOMPARE(controls.commission->text(), kept);
+        }
+        controls.commission->clear();
+        QCOMPARE(controls.commission->text(), QStringLiteral("0"));
     }
 
     void columnWidthsFollowTheWindow_data() {
@@ -249,18 +255,19 @@ private slots:
         QFETCH(int, first);
         QFETCH(int, other);
         auto form = CreateForm();
+        const Controls controls(*form);
         // The constructor sizes the columns for the designed client width.
-        QCOMPARE(form->StringGrid1->ColWidth(0), 138);
-        QCOMPARE(form->StringGrid1->ColWidth(7), 66);
+        QCOMPARE(controls.grid->ColWidth(0), 138);
+        QCOMPARE(controls.grid->ColWidth(7), 66);
 
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        form->StringGrid1->SetColWidth(3, 300);  // as if dragged by hand
+        controls.grid->SetColWidth(3, 300);  // as if dragged by hand
         form->resize(width, 325);
-        QCOMPARE(form->StringGrid1->width(), width);
-        QCOMPARE(form->StringGrid1->ColWidth(0), first);
-        for (int col = 1; col < 8; ++col) QCOMPARE(form->StringGrid1->ColWidth(col), other);
-        QCOMPARE(form->StringGrid1->DefaultColWidth(), 2);
+        QCOMPARE(controls.grid->width(), width);
+        QCOMPARE(controls.grid->ColWidth(0), first);
+        for (int col = 1; col < 8; ++col) QCOMPARE(controls.grid->ColWidth(col), other);
+        QCOMPARE(controls.grid->DefaultColWidth(), 2);
     }
 
     void exitAsksAndCloses_data() {
@@ -275,7 +282,7 @@ private slots:
         WriteFile(DataFile, Records(2));
         auto form = ShowForm();
         boxes_.answerYes = answerYes;
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QTest::mouseClick(Controls(*form).exit, Qt::LeftButton);
         QCOMPARE(boxes_.Kinds(), QStringList{"ConfirmSaveBeforeExit"});
         QVERIFY(!form->isVisible());
         QCOMPARE(ReadFile(DataFile), fileAfter);
@@ -287,7 +294,7 @@ private slots:
         auto form = CreateForm();
         QObject* window = form.get();
         bool formWhole = false;
-        connect(form->StringGrid1, &QObject::destroyed, this,
+        connect(Controls(*form).grid, &QObject::destroyed, this,
                 [&] { formWhole = qobject_cast<TForm1*>(window) != nullptr; });
         form.reset();
         QVERIFY(formWhole);
@@ -306,7 +313,7 @@ private slots:
         WriteFile(DataFile, Records(1));
         auto form = ShowForm();
         form->Store().SetCell(0, 1, "edited");
-        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QTest::mouseClick(Controls(*form).save, Qt::LeftButton);
         QVERIFY(boxes_.boxes.empty());
         QCOMPARE(ReadFile(DataFile), QByteArray("edited;10;12 3/8;;13;;;#;;;;;;;#"));
         QVERIFY(form->isVisible());
@@ -331,13 +338,14 @@ private slots:
         else
             WriteFile(DataFile, previous);
         auto form = ShowForm();
+        const Controls controls(*form);
         boxes_ = FakeDialogs();
         boxes_.answerYes = true;
         form->Store().SetCell(0, 1, "edited since");
         {
             std::optional<FileSizeLimit> limit;
             if (!directoryInTheWay) limit.emplace(8);
-            QTest::mouseClick(viaExit ? form->Button1 : form->Button2, Qt::LeftButton);
+            QTest::mouseClick(viaExit ? controls.exit : controls.save, Qt::LeftButton);
         }
         QStringList expected{"SaveFailed"};
         if (viaExit) expected.prepend("ConfirmSaveBeforeExit");
@@ -368,7 +376,7 @@ private slots:
         auto form = ShowForm();
         form->Store().SetCell(0, 1, "edited");
         if (!fileThere) QVERIFY(QFile::remove(DataFile));
-        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QTest::mouseClick(Controls(*form).reload, Qt::LeftButton);
         QCOMPARE(boxes_.Kinds(), fileThere ? QStringList{} : QStringList{"LoadFailed"});
         QCOMPARE(form->Store().RowCount(), rowCount);
         QCOMPARE(Cell(*form, 0, 1), stockInRow1);
@@ -405,7 +413,7 @@ private slots:
         QFETCH(QStringList, row1);
         WriteFile(DataFile, ";;;old;;old;old;old#;;;old;;old;old;old#");
         auto form = ShowForm();
-        form->Comission->setText(commission);
+        Controls(*form).commission->setText(commission);
         ClickCell(*form, 1, 2);
         QCOMPARE(boxes_.Kinds(), QStringList{"ShowError"});
         QCOMPARE(boxes_.boxes[0].caption, QStringLiteral("tform1_test"));

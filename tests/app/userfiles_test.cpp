@@ -131,7 +131,7 @@ private:
     // cell without a click, so nothing is evaluated.
     static QLineEdit* TabIntoGrid(TForm1& form) {
         for (int i = 0; i < 4; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QLineEdit* editor = form.StringGrid1->Editor();
+        QLineEdit* editor = Controls(form).grid->Editor();
         return editor->hasFocus() ? editor : nullptr;
     }
 
@@ -172,7 +172,7 @@ private slots:
             QTest::keyClick(editor, Qt::Key_Return);
             TypeText(editor, typed);
         }
-        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QTest::mouseClick(Controls(*form).save, Qt::LeftButton);
         QCOMPARE(boxes_.Kinds(), QStringList{});
         QCOMPARE(ReadFile(DataFile), saved);
     }
@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text(), QString::fromUtf8("Soci\xC3\xA9t\xC3\xA9"));
         // Moving evaluates the rows; the names in column 0 play no part.
         QTest::keyClick(editor, Qt::Key_Down);
-        QCOMPARE(form->StringGrid1->Row(), 2);
+        QCOMPARE(Controls(*form).grid->Row(), 2);
         QCOMPARE(editor->text(), QString(QChar(0x20AC)));
         QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(Cell(*form, 0, 2), QByteArray("Soci\xE9t\xE9"));
@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(editor->text().size(), 100'000);
         QTest::keyClick(editor, Qt::Key_Return);
         QTest::keyClick(editor, Qt::Key_Z);
-        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QTest::mouseClick(Controls(*form).save, Qt::LeftButton);
         QCOMPARE(boxes_.Kinds(), QStringList{});
         QCOMPARE(ReadFile(DataFile), name + "z;1;2;;3;;;#" + SpareRow);
     }
@@ -252,7 +252,7 @@ private slots:
         QVERIFY(QFile::remove(DataFile));
         held = make();
         QVERIFY(held != -2);
-        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QTest::mouseClick(Controls(*form).reload, Qt::LeftButton);
         if (held >= 0) ::close(held);
         QCOMPARE(boxes_.Kinds(), QStringList{"LoadFailed"});
         QCOMPARE(form->Store().RowCount(), 4);
@@ -283,6 +283,7 @@ private slots:
         const QString answer = InChild([&] {
             if (::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) return QStringLiteral("setuid failed");
             auto form = ShowForm();
+            const Controls controls(*form);
             boxes_ = FakeDialogs();
             boxes_.answerYes = true;
             // Far more than the limit lets through.
@@ -290,7 +291,7 @@ private slots:
             form->Store().SetRowCount(100);
             {
                 FileSizeLimit limit(4096);
-                QTest::mouseClick(viaExit ? form->Button1 : form->Button2, Qt::LeftButton);
+                QTest::mouseClick(viaExit ? controls.exit : controls.save, Qt::LeftButton);
             }
             QStringList seen = boxes_.Kinds();
             if (!boxes_.boxes.empty()) seen << boxes_.boxes.back().text;
