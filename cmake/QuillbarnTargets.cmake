@@ -1,0 +1,52 @@
+# How a folder of tests or benchmarks becomes targets: one program per
+# *_test.cpp or *_bench.cpp file, named after it.
+
+include_guard(GLOBAL)
+
+# quillbarn_add_tests(GTEST|QTEST LINK <libraries...> [EXCEPT <names...>])
+#
+# Every *_test.cpp of the calling folder is one test program linked with
+# LINK. A GoogleTest program's cases are each a test of their own; a QtTest
+# program is one test, run offscreen. Each test carries its program's name
+# as a label, so "ctest -L <program>" runs one program (scripts/quick does).
+# Programs named in EXCEPT are built but registered by the caller.
+#
+# With QUILLBARN_TEST_PROGRAMS_WHOLE (the sanitizer build) a GoogleTest
+# program is one test too: a run under the sanitizers then costs one start
+# per program instead of one per case.
+function(quillbarn_add_tests kind)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LINK;EXCEPT")
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    foreach(source ${sources})
+        get_filename_component(name ${source} NAME_WE)
+        add_executable(${name} ${source})
+        target_link_libraries(${name} PRIVATE ${arg_LINK})
+        if(name IN_LIST arg_EXCEPT)
+            continue()
+        endif()
+        if(kind STREQUAL "QTEST")
+            add_test(NAME ${name} COMMAND ${name})
+            set_tests_properties(${name} PROPERTIES
+                ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300 LABELS ${name})
+        elseif(QUILLBARN_TEST_PROGRAMS_WHOLE)
+            add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+            set_tests_properties(${name} PROPERTIES LABELS ${name})
+        else()
+            gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name})
+        endif()
+    endforeach()
+endfunction()
+
+# quillbarn_add_benchmarks(LINK <libraries...>)
+#
+# Every *_bench.cpp of the calling folder is one benchmark program linked
+# with LINK; run them by hand from build/bench/<folder>/.
+function(quillbarn_add_benchmarks)
+    cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "LINK")
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
+    foreach(source ${sources})
+        get_filename_component(name ${source} NAME_WE)
+        add_executable(${name} ${source})
+        target_link_libraries(${name} PRIVATE ${arg_LINK})
+    endforeach()
+endfunction()
