@@ -81,8 +81,10 @@ if [[ -n "$poll_calls" ]]; then
     echo "offscreen: started with a data file and waits for input"
 fi
 
-# A screen of its own, on the first free display number.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# A screen of its own, on the first free display number; -noreset, or each
+# time its last client (an xdotool search) leaves it starts afresh and
+# refuses connections for that moment.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 display_ready() { grep -q '^[0-9][0-9]*$' "$work/display"; }
 wait_for "Xvfb's display number" "$xvfb_pid" display_ready || { cat "$work/xvfb.log" >&2; exit 1; }
