@@ -134,6 +134,22 @@ void GridStore::Row::Assign(const RowTexts& texts) {
     capacity_ = capacity;
 }
 
+void GridStore::Row::Replace(const RowTexts& texts) {
+    constexpr std::size_t StackRow = 256;
+    std::size_t size = 0;
+    for (auto text : texts) size += EncodedSize(text);
+    if (!data_ || size > capacity_ || size > StackRow) {
+        Assign(texts);
+        return;
+    }
+    // The kept texts point into this very block: encoded on the stack first.
+    char encoded[StackRow];
+    char* out = encoded;
+    for (auto text : texts) out = PutText(out, text);
+    std::memcpy(data_, encoded, size);
+    size_ = static_cast<std::uint32_t>(size);
+}
+
 bool GridStore::Row::Set(int col, std::string_view text) {
     if (!data_) {
         if (text.empty()) return false;
@@ -180,9 +196,36 @@ inline GridStore::Row& GridStore::StoredRow(int row) {
 void GridStore::SetRowCount(int count) {
     if (count < 1) count = 1;
     if (count == rowCount_) return;
-    int old = rowCount_;
+    const int old = rowCount_;
+    if (batchDepth_ > 0 && observer_ && count > old) {
+        if (!countPending_) {
+            countPending_ = true;
+            pendingCountFrom_ = old;
+        }
+        rowCount_ = count;
+        return;
+    }
+    if (batchDepth_ > 0) Flush();
     rowCount_ = count;
     if (observer_) observer_->RowCountChanged(old, count);
+}
+
+void GridStore::Flush() {
+    if (!observer_) {
+        changed_ = {};
+        countPending_ = false;
+        return;
+    }
+    if (countPending_) {
+        countPending_ = false;
+        observer_->RowCountChanged(pendingCountFrom_, rowCount_);
+    }
+    if (!changed_.Empty()) {
+        // Taken out first: the observer may write again.
+        const ChangedCells cells = std::move(changed_);
+        changed_ = {};
+        observer_->CellsChanged(cells);
+    }
 }
 
 std::string_view GridStore::Cell(int col, int row) const {
@@ -204,7 +247,12 @@ void GridStore::SetCell(int col, int row, std::string_view text) {
     } else {
         StoredRow(row).Set(col, text);
     }
-    if (observer_) observer_->CellChanged(col, row);
+    if (!observer_) return;
+    if (batchDepth_ == 0) {
+        observer_->CellChanged(col, row);
+    } else if (row < rowCount_) {
+        changed_.Add(row, 1u << col);
+    }
 }
 
 void GridStore::SetRowCells(int row, const RowTexts& texts, unsigned mask) {
@@ -216,13 +264,45 @@ void GridStore::SetRowCells(int row, const RowTexts& texts, unsigned mask) {
     for (int c = 0; c < ColCount; ++c)
         if (mask & (1u << c)) merged[c] = texts[c];
     stored.Assign(merged);
-    if (observer_) observer_->RowsChanged(row, row);
+    if (!observer_) return;
+    if (batchDepth_ == 0) {
+        observer_->RowsChanged(row, row);
+    } else if (row < rowCount_) {
+        // Told as a whole row, as RowsChanged tells it.
+        changed_.Add(row, (1u << ColCount) - 1);
+    }
+}
+
+void GridStore::SetCells(int row, const RowTexts& texts, unsigned mask) {
+    CheckCell(0, row);
+    mask &= (1u << ColCount) - 1;
+    if (!mask) return;
+    bool anyText = false;
+    for (int c = 0; c < ColCount; ++c)
+        if ((mask & (1u << c)) && !texts[c].empty()) anyText = true;
+    // Like SetCell, empty texts store no row that isn't there.
+    if (anyText || static_cast<std::size_t>(row) < rows_.size()) {
+        Row& stored = StoredRow(row);
+        RowTexts merged = stored.Cells();
+        for (int c = 0; c < ColCount; ++c)
+            if (mask & (1u << c)) merged[c] = texts[c];
+        stored.Replace(merged);
+    }
+    if (!observer_) return;
+    if (batchDepth_ > 0) {
+        if (row < rowCount_) changed_.Add(row, mask);
+        return;
+    }
+    for (int c = 0; c < ColCount; ++c)
+        if (mask & (1u << c)) observer_->CellChanged(c, row);
 }
 
 void GridStore::MoveColumn(int from, int to) {
     CheckCell(from, 0);
     CheckCell(to, 0);
     if (from == to) return;
+    // The held-back cells are told in the columns they were written in.
+    if (batchDepth_ > 0) Flush();
     for (Row& row : rows_) {
         if (row.Empty()) continue;  // eight empty texts, in any order
         RowTexts texts = row.Cells();
