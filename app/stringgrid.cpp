@@ -224,6 +224,15 @@ void StringGrid::RowsChanged(int first, int last) {
     PlaceEditor(true);
 }
 
+// A batch of writes: the rows it spans are repainted, and the editor reloads
+// only if its very cell was written, as CellChanged would have done.
+void StringGrid::CellsChanged(const ChangedCells& cells) {
+    UpdateRows(cells.FirstRow(), cells.LastRow());
+    if (writing_ || !shown_ || !cells.Contains(col_, row_) || row_ > LastRow()) return;
+    editorWanted_ = true;
+    PlaceEditor(true);
+}
+
 void StringGrid::RowCountChanged(int, int newCount) {
     const int last = std::max(1, newCount - 1);
     row_ = std::min(row_, last);

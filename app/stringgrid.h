@@ -77,6 +77,7 @@ private:
     void RowsChanged(int first, int last) override;
     void RowCountChanged(int oldCount, int newCount) override;
     void ColumnMoved(int from, int to) override;
+    void CellsChanged(const ChangedCells& cells) override;
 
     // Geometry; x and y in the grid's coordinates.
     int DataTop() const;

@@ -145,7 +145,11 @@ void TForm1::Button2Click() { Save(); }
 
 void TForm1::Button3Click() { Load(ReloadMargin); }
 
-void TForm1::StringGrid1Click() { EvaluateRows(store_, CommissionText()); }
+void TForm1::StringGrid1Click() {
+    // The grid hears of the million writes of a large portfolio once.
+    GridStore::Batch batch(store_);
+    EvaluateRows(store_, CommissionText());
+}
 
 void TForm1::ComissionChange() {
     const AnsiString text = CommissionText();

@@ -72,6 +72,8 @@ void StoreRecord(GridStore& grid, int row, const GridStore::RowTexts& texts, uns
 }  // namespace
 
 void ReadRecords(GridStore& grid, std::string_view bytes, int margin) {
+    // The observer hears of the whole load once, not of every record.
+    GridStore::Batch batch(grid);
     const int lastRow = margin > 0 ? INT_MAX - margin : INT_MAX;
     GridStore::RowTexts texts{};
     unsigned mask = 0;

@@ -13,7 +13,8 @@ class GridStore;
 // and fills column 7, and text after the last terminator is dropped. RowCount
 // becomes row + margin at the first ";" of each record. Cells the bytes don't
 // name keep their texts. Throws std::length_error when the row numbers would
-// overflow, and whatever the store throws.
+// overflow, and whatever the store throws. The store's observer hears of
+// the load once, in one batch.
 void ReadRecords(GridStore& grid, std::string_view bytes, int margin);
 
 // Hands the records of rows 1 to RowCount - 1 to `put` in pieces of about
