@@ -95,7 +95,9 @@ bool ReadPlainDecimal(std::string_view t, char decimal, char thousands, bool gro
 // other locale's notation is rejected rather than misread: with a comma as
 // decimal separator "1.000,5" is 1000.5 but "12.5" fails, and with a point
 // "9,99" fails instead of reading 999.
-double TextToNumber(const AnsiString& text) {
+double TextToNumber(const AnsiString& text) { return TextViewToNumber(text.view()); }
+
+double TextViewToNumber(std::string_view t) {
     const NumberFormatSettings& settings = NumberFormatSettings::Current();
     const char decimal = settings.DecimalSeparator;
     const char thousands = settings.ThousandSeparator;
@@ -103,7 +105,6 @@ double TextToNumber(const AnsiString& text) {
     // only be the decimal separator.
     const bool grouping = thousands != decimal;
 
-    const std::string_view t = text.view();
     if (double value; ReadPlainDecimal(t, decimal, thousands, grouping, value)) [[likely]]
         return value;
     std::size_t i = 0;

@@ -1,5 +1,6 @@
 #include "calc/evaluaterows.h"
 
+#include "calc/checkedfloat.h"
 #include "calc/conversionservice.h"
 #include "calc/numbertext.h"
 #include "calc/pricenotation.h"
@@ -157,10 +158,155 @@ private:
     TextNumber sellTotal_;
 };
 
+// The same steps where no observer hears each write (none is set, or a batch
+// is open): then only the texts a row ends with, or holds at a failure, can be
+// seen, so a row is worked out on its own texts and written once. Every
+// number still comes from the text it is read from, in the order the steps
+// above read them, so each failure happens at the same step; a figure read
+// again from an unchanged text is the number it gave before.
+class QuietRowEvaluator {
+public:
+    QuietRowEvaluator(GridStore& grid, const AnsiString& commission)
+        : grid_(grid), commissionText_(commission.view()) {}
+
+    void Evaluate(int row) {
+        // Views into the row's block: nothing writes the row until Commit.
+        texts_ = grid_.RowCells(row);
+        written_ = 0;
+        try {
+            Steps();
+        } catch (...) {
+            Commit(row);
+            throw;
+        }
+        Commit(row);
+    }
+
+private:
+    void Steps() {
+        for (const int col : {Shares, Buy, Sell})
+            if (texts_[col].empty()) Write(col, "0");
+        // The shares text is read once per total; it cannot change in between.
+        sharesKnown_ = false;
+
+        bool buyPlain = true;
+        bool sellPlain = true;
+        if (HasSlash(texts_[Buy]) || HasSlash(texts_[Sell])) {
+            const AnsiString buy(texts_[Buy]);
+            const AnsiString sell(texts_[Sell]);
+            PriceScanState buyState;
+            PriceScanState sellState;
+            const int longer = std::max(buy.Length(), sell.Length());
+            for (int p = 1; p <= longer; ++p) {
+                if (auto price = ScanPricePosition(buy, p, buyState)) {
+                    WriteTotal(BuyTotal, price->view());
+                    buyPlain = false;
+                }
+                if (auto price = ScanPricePosition(sell, p, sellState)) {
+                    WriteTotal(SellTotal, price->view());
+                    sellPlain = false;
+                }
+            }
+        }
+        if (buyPlain) WriteTotal(BuyTotal, texts_[Buy]);
+        if (sellPlain) WriteTotal(SellTotal, texts_[Sell]);
+
+        const double profit = ProfitFromTotals();
+        WriteNumber(Profit, profit);
+        const double percent = PercentFromTotals(profit);
+        WriteNumber(ProfitPercent, percent);
+        WriteFixed2(ProfitPercent, CastToSingle(percent));
+        WriteFixed2(Profit, CastToSingle(profit));
+    }
+
+    static bool HasSlash(std::string_view text) { return text.find('/') != std::string_view::npos; }
+
+    void Write(int col, std::string_view text) {
+        texts_[col] = text;
+        written_ |= 1u << col;
+    }
+
+    // (Shares x price) + commission on the buy side, - commission on the sell side.
+    void WriteTotal(Column total, std::string_view priceText) {
+        const double price = TextViewToNumber(priceText);
+        if (!sharesKnown_) {
+            shares_ = TextViewToNumber(texts_[Shares]);
+            sharesKnown_ = true;
+        }
+        const double cost = NarrowToDouble(CheckedMultiply(shares_, price));
+        if (!commissionKnown_) {
+            commission_ = TextViewToNumber(commissionText_);
+            commissionKnown_ = true;
+        }
+        const double result = total == BuyTotal ? NarrowToDouble(CheckedAdd(cost, commission_))
+                                                : NarrowToDouble(CheckedSubtract(cost, commission_));
+        WriteNumber(total, result);
+        // What the profit steps read back: the total as its text says.
+        (total == BuyTotal ? buyTotalKnown_ : sellTotalKnown_) = false;
+    }
+
+    void WriteNumber(int col, double value) {
+        char* buffer = buffers_[col];
+        const char* end = NumberToText(value, buffer);
+        Write(col, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+    }
+
+    void WriteFixed2(int col, float value) {
+        char* buffer = buffers_[col];
+        const char* end = FormatFixed2(value, buffer);
+        Write(col, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+    }
+
+    // S.total - B.total as their texts read, B.total first.
+    double ProfitFromTotals() {
+        if (!buyTotalKnown_) {
+            buyTotal_ = TextViewToNumber(texts_[BuyTotal]);
+            buyTotalKnown_ = true;
+        }
+        if (!sellTotalKnown_) {
+            sellTotal_ = TextViewToNumber(texts_[SellTotal]);
+            sellTotalKnown_ = true;
+        }
+        return NarrowToDouble(CheckedSubtract(sellTotal_, buyTotal_));
+    }
+
+    // ((S.total - B.total) x 100) / B.total.
+    double PercentFromTotals(double profit) const {
+        const double scaled = NarrowToDouble(CheckedMultiply(profit, 100.0L));
+        return NarrowToDouble(CheckedDivide(scaled, buyTotal_));
+    }
+
+    void Commit(int row) {
+        if (written_) grid_.SetCells(row, texts_, written_);
+    }
+
+    GridStore& grid_;
+    std::string_view commissionText_;
+    GridStore::RowTexts texts_{};
+    unsigned written_ = 0;
+    char buffers_[GridStore::ColCount][NumberTextBufferSize]{};
+
+    double commission_ = 0;
+    bool commissionKnown_ = false;
+    double shares_ = 0;
+    bool sharesKnown_ = false;
+    double buyTotal_ = 0;
+    bool buyTotalKnown_ = false;
+    double sellTotal_ = 0;
+    bool sellTotalKnown_ = false;
+};
+
 }  // namespace
 
 void EvaluateRows(GridStore& grid, const AnsiString& commission) {
-    RowEvaluator evaluator(grid, commission);
+    if (grid.HearsEachWrite()) {
+        // An observer may read or change the grid at every write: the steps
+        // run against the grid itself.
+        RowEvaluator evaluator(grid, commission);
+        for (int row = 1; row < grid.RowCount(); ++row) evaluator.Evaluate(row);
+        return;
+    }
+    QuietRowEvaluator evaluator(grid, commission);
     for (int row = 1; row < grid.RowCount(); ++row) evaluator.Evaluate(row);
 }
 
