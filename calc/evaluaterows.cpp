@@ -173,9 +173,12 @@ public:
         // Views into the row's block: nothing writes the row until Commit.
         texts_ = grid_.RowCells(row);
         written_ = 0;
+        pending_ = 0;
         try {
             Steps();
         } catch (...) {
+            for (const int col : {Profit, ProfitPercent})
+                if (pending_ & (1u << col)) WriteNumber(col, pendingValues_[col]);
             Commit(row);
             throw;
         }
@@ -211,10 +214,14 @@ private:
         if (buyPlain) WriteTotal(BuyTotal, texts_[Buy]);
         if (sellPlain) WriteTotal(SellTotal, texts_[Sell]);
 
+        // The double's texts of the profit and the percent are written over
+        // by their two-decimal texts unless a step in between fails, so they
+        // are formatted only then. Formatting a finite double cannot fail,
+        // and the checked arithmetic gives only finite ones.
         const double profit = ProfitFromTotals();
-        WriteNumber(Profit, profit);
+        PendNumber(Profit, profit);
         const double percent = PercentFromTotals(profit);
-        WriteNumber(ProfitPercent, percent);
+        PendNumber(ProfitPercent, percent);
         WriteFixed2(ProfitPercent, CastToSingle(percent));
         WriteFixed2(Profit, CastToSingle(profit));
     }
@@ -223,6 +230,13 @@ private:
 
     void Write(int col, std::string_view text) {
         texts_[col] = text;
+        written_ |= 1u << col;
+        pending_ &= ~(1u << col);
+    }
+
+    void PendNumber(int col, double value) {
+        pendingValues_[col] = value;
+        pending_ |= 1u << col;
         written_ |= 1u << col;
     }
 
@@ -284,6 +298,9 @@ private:
     std::string_view commissionText_;
     GridStore::RowTexts texts_{};
     unsigned written_ = 0;
+    // Columns holding a number whose text is not made yet.
+    unsigned pending_ = 0;
+    double pendingValues_[GridStore::ColCount]{};
     char buffers_[GridStore::ColCount][NumberTextBufferSize]{};
 
     double commission_ = 0;
