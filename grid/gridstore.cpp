@@ -72,8 +72,15 @@ char* PutText(char* out, std::string_view text) {
 // A little room to grow, so the evaluation's writes into a row seldom move it.
 // The allocator adds an 8-byte header and rounds chunks to 16 bytes, so a
 // capacity of 8 below a multiple of 16 wastes nothing.
+//
+// A row of typed-in inputs gets room for a whole evaluated position from the
+// start: the first evaluation then writes its computed texts in place instead
+// of moving a million rows, and the evaluated row needs that block anyway.
+constexpr std::size_t PositionRowCapacity = 72;
+
 std::uint32_t CapacityFor(std::size_t size) {
     std::size_t capacity = ((size + size / 8 + 8 + 15) & ~std::size_t{15}) - 8;
+    if (capacity < PositionRowCapacity) capacity = PositionRowCapacity;
     if (capacity > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("row too long");
     return static_cast<std::uint32_t>(capacity);
 }
