@@ -33,6 +33,9 @@ constexpr std::array<bool, 256> SpecialBytes = [] {
 
 constexpr std::size_t BlockSize = 64;
 
+// How far a load gets between two reports of the bytes it is done with.
+constexpr std::size_t DoneStep = std::size_t{4} << 20;
+
 // Bit i set when block[i] is a separator, for the first `count` bytes.
 std::uint64_t SpecialBits(const char* block, std::size_t count) {
     std::uint64_t bits = 0;
@@ -71,9 +74,10 @@ void StoreRecord(GridStore& grid, int row, const GridStore::RowTexts& texts, uns
 
 }  // namespace
 
-void ReadRecords(GridStore& grid, std::string_view bytes, int margin) {
+void ReadRecords(GridStore& grid, std::string_view bytes, int margin, const std::function<void(std::size_t)>& done) {
     // The observer hears of the whole load once, not of every record.
     GridStore::Batch batch(grid);
+    std::size_t reported = 0;
     const int lastRow = margin > 0 ? INT_MAX - margin : INT_MAX;
     GridStore::RowTexts texts{};
     unsigned mask = 0;
@@ -103,6 +107,12 @@ void ReadRecords(GridStore& grid, std::string_view bytes, int margin) {
                 fields = 0;
                 if (row == lastRow) throw std::length_error("too many records");
                 ++row;
+                // Nothing before the next record is pointed to any more.
+                const auto next = static_cast<std::size_t>(p + 1 - data);
+                if (done && next - reported >= DoneStep) {
+                    done(next);
+                    reported = next;
+                }
             }
             text = p + 1;
         }

@@ -46,9 +46,19 @@ bool WholeFile::Fail(int error) {
     return false;
 }
 
+void WholeFile::Release(std::size_t end) {
+    constexpr std::size_t LargePage = std::size_t{2} << 20;
+    end = (end < size_ ? end : size_) & ~(LargePage - 1);
+    if (end <= released_) return;
+    // Advice only: where it fails the memory stays, and so do the bytes.
+    ::madvise(data_.get() + released_, end - released_, MADV_DONTNEED);
+    released_ = end;
+}
+
 bool WholeFile::Read(const std::filesystem::path& file) {
     data_.reset();
     size_ = 0;
+    released_ = 0;
     reason_.clear();
 
     Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
