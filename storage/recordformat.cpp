@@ -72,6 +72,26 @@ void StoreRecord(GridStore& grid, int row, const GridStore::RowTexts& texts, uns
     grid.SetRowCells(row, texts, mask);
 }
 
+// Most texts are a few bytes, where a call to memcpy costs more than the
+// copy: two fixed-size moves that overlap in the middle cover any length
+// from 4 to 16 without a loop or a read outside the text.
+char* CopyText(char* out, std::string_view text) {
+    const std::size_t n = text.size();
+    const char* from = text.data();
+    if (n >= 8 && n <= 16) {
+        std::memcpy(out, from, 8);
+        std::memcpy(out + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(out, from, 4);
+        std::memcpy(out + n - 4, from + n - 4, 4);
+    } else if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i) out[i] = from[i];
+    } else {
+        std::memcpy(out, from, n);
+    }
+    return out + n;
+}
+
 }  // namespace
 
 void ReadRecords(GridStore& grid, std::string_view bytes, int margin, const std::function<void(std::size_t)>& done) {
@@ -126,9 +146,11 @@ bool WriteRecords(const GridStore& grid, std::size_t chunkSize,
     const std::unique_ptr<char[]> chunk(new char[chunkSize]);
     std::size_t used = 0;
     for (int row = 1; row < grid.RowCount(); ++row) {
+        // A row's texts in one pass over its block, not one pass per cell.
+        const GridStore::RowTexts texts = grid.RowCells(row);
         int separators = 0;
         for (int col = 0; col < GridStore::ColCount; ++col) {
-            std::string_view text = grid.Cell(col, row);
+            std::string_view text = texts[col];
             if (text.size() >= chunkSize - used) {
                 if (used > 0 && !put({chunk.get(), used})) return false;
                 used = 0;
@@ -139,13 +161,7 @@ bool WriteRecords(const GridStore& grid, std::size_t chunkSize,
                 }
             }
             char* out = chunk.get() + used;
-            // Most texts are a few bytes; a call to memcpy would cost more.
-            if (text.size() <= 16) {
-                for (char byte : text) *out++ = byte;
-            } else {
-                std::memcpy(out, text.data(), text.size());
-                out += text.size();
-            }
+            out = CopyText(out, text);
             ++separators;
             *out++ = separators <= 7 ? FieldEnd : RecordEnd;
             used = static_cast<std::size_t>(out - chunk.get());
