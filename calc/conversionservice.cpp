@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -258,6 +259,52 @@ char* NumberToText(double value, char* buffer) {
     if (!std::isfinite(value))
         ThrowConversionFailure();
     return FormatGeneralNumber(value, buffer);
+}
+
+namespace {
+
+// What ReadPlainDecimal makes of the general layout of `form` without an
+// exponent, computed from the form's digits: the same integer of all the
+// text's digits divided by the same power of ten. False for the layouts with
+// an exponent, and where the separator could be misread as a digit.
+bool ReadBackPlainLayout(const DecimalForm& form, char separator, double& value) {
+    constexpr int Precision = 15;
+    const int exponent = form.Exponent;
+    const int count = form.DigitCount;
+    if (count == 0) {
+        value = 0;
+        return true;
+    }
+    if (exponent > Precision || exponent < -3 || IsDigit(separator))
+        return false;
+    std::uint64_t digits = 0;
+    for (int i = 0; i < count; ++i)
+        digits = digits * 10 + static_cast<unsigned>(form.Digits[i] - '0');
+    // Fifteen digits and at most fifteen before the separator: below 2^53,
+    // and at most 18 places after it.
+    std::uint64_t mantissa = digits;
+    int fractionDigits = count - exponent;
+    for (; fractionDigits < 0; ++fractionDigits)
+        mantissa *= 10;
+    const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[fractionDigits];
+    value = form.Negative ? -magnitude : magnitude;
+    return true;
+}
+
+} // namespace
+
+char* NumberToText(double value, char* buffer, std::optional<double>& readBack) {
+    if (!std::isfinite(value))
+        ThrowConversionFailure();
+    DecimalForm form;
+    char* const end = FormatGeneralNumber(value, buffer, form);
+    double plain = 0;
+    if (ReadBackPlainLayout(form, NumberFormatSettings::Current().DecimalSeparator, plain)) {
+        readBack = plain;
+    } else {
+        readBack.reset();
+    }
+    return end;
 }
 
 float CastToSingle(double value) {

@@ -2,6 +2,7 @@
 
 #include "calc/ansistring.h"
 
+#include <optional>
 #include <string_view>
 
 // The conversions Variant arithmetic relies on, under the current
@@ -14,4 +15,8 @@ AnsiString NumberToText(double value);
 // The same text written into a buffer of NumberTextBufferSize bytes
 // (calc/numbertext.h); returns its end.
 char* NumberToText(double value, char* buffer);
+// The same, giving for the common texts without an exponent the number
+// TextToNumber reads the text as, worked out from its digits: for the steps
+// that read back what they have just written.
+char* NumberToText(double value, char* buffer, std::optional<double>& readBack);
 float CastToSingle(double value);

@@ -197,18 +197,13 @@ private:
         if (HasSlash(texts_[Buy]) || HasSlash(texts_[Sell])) {
             const AnsiString buy(texts_[Buy]);
             const AnsiString sell(texts_[Sell]);
-            PriceScanState buyState;
-            PriceScanState sellState;
+            int buyBlank = 0;
+            int sellBlank = 0;
             const int longer = std::max(buy.Length(), sell.Length());
+            // ScanPricePosition's steps, without a call for every byte.
             for (int p = 1; p <= longer; ++p) {
-                if (auto price = ScanPricePosition(buy, p, buyState)) {
-                    WriteTotal(BuyTotal, price->view());
-                    buyPlain = false;
-                }
-                if (auto price = ScanPricePosition(sell, p, sellState)) {
-                    WriteTotal(SellTotal, price->view());
-                    sellPlain = false;
-                }
+                if (ScanPrice(buy, p, buyBlank, BuyTotal)) buyPlain = false;
+                if (ScanPrice(sell, p, sellBlank, SellTotal)) sellPlain = false;
             }
         }
         if (buyPlain) WriteTotal(BuyTotal, texts_[Buy]);
@@ -227,6 +222,17 @@ private:
     }
 
     static bool HasSlash(std::string_view text) { return text.find('/') != std::string_view::npos; }
+
+    // One position of the scan over a price text: a blank is remembered, a
+    // slash writes the total of the price it ends. True for a slash.
+    bool ScanPrice(const AnsiString& text, int p, int& lastBlank, Column total) {
+        if (p > text.Length()) return false;
+        const char c = text.At(p);
+        if (c == ' ') lastBlank = p;
+        if (c != '/') return false;
+        WriteTotal(total, ParsePriceNotation(text, p, lastBlank).view());
+        return true;
+    }
 
     void Write(int col, std::string_view text) {
         texts_[col] = text;
@@ -254,9 +260,14 @@ private:
         }
         const double result = total == BuyTotal ? NarrowToDouble(CheckedAdd(cost, commission_))
                                                 : NarrowToDouble(CheckedSubtract(cost, commission_));
-        WriteNumber(total, result);
-        // What the profit steps read back: the total as its text says.
-        (total == BuyTotal ? buyTotalKnown_ : sellTotalKnown_) = false;
+        // What the profit steps read back is the total as its text says;
+        // mostly known from the digits, otherwise read when it is needed.
+        char* buffer = buffers_[total];
+        std::optional<double> readBack;
+        const char* end = NumberToText(result, buffer, readBack);
+        Write(total, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+        (total == BuyTotal ? buyTotal_ : sellTotal_) = readBack.value_or(0);
+        (total == BuyTotal ? buyTotalKnown_ : sellTotalKnown_) = readBack.has_value();
     }
 
     void WriteNumber(int col, double value) {
