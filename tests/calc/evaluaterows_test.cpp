@@ -452,6 +452,44 @@ TEST(EvaluateRows, UnheardRunsMatchTheWriteByWriteRun) {
     }
 }
 
+// Enough rows for the evaluation to share them with a second thread, with at
+// most one failure, placed anywhere: in the first rows, where the threads
+// meet, in the last ones, or in none; sometimes spare rows below the stored
+// ones, and now and then a commission that fails at once.
+TEST(EvaluateRows, RowsSharedWithASecondThreadMatchTheWriteByWriteRun) {
+    std::mt19937 random(20241217);
+    for (int round = 0; round < 8; ++round) {
+        const char decimal = round % 2 ? ',' : '.';
+        ScopedFormatSettings settings(decimal, decimal == ',' ? '.' : ',');
+        const std::vector<std::string> shares = {"", "10", "100", "7", "33", Decimal("1", decimal, "5")};
+        const std::vector<std::string> prices = {"",      Decimal("12", decimal, "375"), "13",
+                                                 "12 3/8", "1/3",                         "2 2/7",
+                                                 Decimal("0", decimal, "1")};
+        const std::vector<std::string> failing = {"abc", "12 3/", "1 1/0", "13x"};
+        std::vector<Row> rows(9000 + random() % 3000);
+        for (Row& row : rows)
+            row = {"IBM", Pick(random, shares), Pick(random, prices), "old", Pick(random, prices), "", "", "old"};
+        if (round % 4 != 3) {
+            const std::size_t at = round % 4 == 0   ? random() % 50
+                                   : round % 4 == 1 ? random() % rows.size()
+                                                    : rows.size() - 1 - random() % 50;
+            rows[at][std::array{1, 2, 4}[random() % 3]] = Pick(random, failing);
+        }
+        const std::string commission = round == 5 ? "     " : Decimal("9", decimal, "99");
+        const int rowCount = static_cast<int>(rows.size()) + 1 + (round % 3 == 0 ? 3 : 0);
+        const Outcome expected = Evaluate(rows, rowCount, commission, Path::WriteByWrite);
+        for (const Path path : {Path::NoObserver, Path::Batched}) {
+            const Outcome actual = Evaluate(rows, rowCount, commission, path);
+            ASSERT_EQ(actual.failure, expected.failure) << "round " << round;
+            for (std::size_t row = 0; row < expected.rows.size(); ++row)
+                ASSERT_EQ(actual.rows[row], expected.rows[row]) << "round " << round << " row " << row;
+            if (path == Path::Batched) {
+                ASSERT_EQ(actual.written, expected.written) << "round " << round;
+            }
+        }
+    }
+}
+
 TEST(ComissionAfterChange, OnlyTheEmptyTextBecomesZero) {
     const struct {
         const char* text;
