@@ -20,9 +20,9 @@ public:
     std::string_view Bytes() const { return {data_.get(), size_}; }
     const std::string& Reason() const { return reason_; }
 
-    // Gives the memory of the bytes before `end` back to the system, in whole
-    // large pages, so that a long file's bytes and what is made of them need
-    // not be held at once. Those bytes must not be read again.
+    // Gives the memory of the bytes before `end` back to the system, in
+    // steps of two megabytes, so that a long file's bytes and what is made of
+    // them need not be held at once. Those bytes must not be read again.
     void Release(std::size_t end);
 
 private:
