@@ -1,6 +1,7 @@
 #include "grid/gridstore.h"
 
 #include "grid/gridobserver.h"
+#include "grid/shortcopy.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -63,27 +64,9 @@ const char* SkipTexts(const char* in, int count) {
 
 std::size_t EncodedSize(std::string_view text) { return VarintSize(text.size()) + text.size(); }
 
-// Most texts are a few bytes, where a call to memcpy costs more than the
-// copy: two fixed-size moves that overlap in the middle cover any length
-// from 4 to 16 without a loop or a byte outside the text.
-void CopyBytes(char* out, const char* from, std::size_t n) {
-    if (n >= 8 && n <= 16) {
-        std::memcpy(out, from, 8);
-        std::memcpy(out + n - 8, from + n - 8, 8);
-    } else if (n >= 4 && n < 8) {
-        std::memcpy(out, from, 4);
-        std::memcpy(out + n - 4, from + n - 4, 4);
-    } else if (n < 4) {
-        for (std::size_t i = 0; i < n; ++i) out[i] = from[i];
-    } else {
-        std::memcpy(out, from, n);
-    }
-}
-
 char* PutText(char* out, std::string_view text) {
     out = PutVarint(out, text.size());
-    CopyBytes(out, text.data(), text.size());
-    return out + text.size();
+    return ShortCopy(out, text.data(), text.size());
 }
 
 // A little room to grow, so the evaluation's writes into a row seldom move it.

@@ -1,6 +1,7 @@
 #include "storage/recordformat.h"
 
 #include "grid/gridstore.h"
+#include "grid/shortcopy.h"
 
 #include <algorithm>
 #include <array>
@@ -72,26 +73,6 @@ void StoreRecord(GridStore& grid, int row, const GridStore::RowTexts& texts, uns
     grid.SetRowCells(row, texts, mask);
 }
 
-// Most texts are a few bytes, where a call to memcpy costs more than the
-// copy: two fixed-size moves that overlap in the middle cover any length
-// from 4 to 16 without a loop or a read outside the text.
-char* CopyText(char* out, std::string_view text) {
-    const std::size_t n = text.size();
-    const char* from = text.data();
-    if (n >= 8 && n <= 16) {
-        std::memcpy(out, from, 8);
-        std::memcpy(out + n - 8, from + n - 8, 8);
-    } else if (n >= 4 && n < 8) {
-        std::memcpy(out, from, 4);
-        std::memcpy(out + n - 4, from + n - 4, 4);
-    } else if (n < 4) {
-        for (std::size_t i = 0; i < n; ++i) out[i] = from[i];
-    } else {
-        std::memcpy(out, from, n);
-    }
-    return out + n;
-}
-
 }  // namespace
 
 void ReadRecords(GridStore& grid, std::string_view bytes, int margin, const std::function<void(std::size_t)>& done) {
@@ -161,7 +142,7 @@ bool WriteRecords(const GridStore& grid, std::size_t chunkSize,
                 }
             }
             char* out = chunk.get() + used;
-            out = CopyText(out, text);
+            out = ShortCopy(out, text.data(), text.size());
             ++separators;
             *out++ = separators <= 7 ? FieldEnd : RecordEnd;
             used = static_cast<std::size_t>(out - chunk.get());
