@@ -440,9 +440,9 @@ private:
     }
 
     // False when a row failed: it is the chunk's last.
-    static bool Record(QuietRowEvaluator& evaluator, int first, int end, Chunk& chunk) {
-        chunk.results.reserve(static_cast<std::size_t>(end - first) * 40);
-        for (int row = first; row < end; ++row) {
+    bool Record(QuietRowEvaluator& evaluator, int c, Chunk& chunk) const {
+        chunk.results.reserve(static_cast<std::size_t>(End(c) - First(c)) * 40);
+        for (int row = First(c); row < End(c); ++row) {
             try {
                 evaluator.Evaluate(row);
             } catch (const Exception&) {
@@ -454,10 +454,6 @@ private:
             if (chunk.failure) return false;
         }
         return true;
-    }
-
-    bool Record(QuietRowEvaluator& evaluator, int c, Chunk& chunk) const {
-        return Record(evaluator, First(c), End(c), chunk);
     }
 
     static void Append(std::string& results, const QuietRowEvaluator& evaluator) {
