@@ -3,6 +3,7 @@
 #include "grid/gridobserver.h"
 #include "grid/shortcopy.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -141,20 +142,38 @@ void GridStore::Row::Assign(const RowTexts& texts) {
     capacity_ = capacity;
 }
 
-void GridStore::Row::Replace(const RowTexts& texts) {
-    constexpr std::size_t StackRow = 256;
-    std::size_t size = 0;
-    for (auto text : texts) size += EncodedSize(text);
-    if (!data_ || size > capacity_ || size > StackRow) {
-        Assign(texts);
-        return;
+void GridStore::Row::SetColumns(const RowTexts& texts, unsigned mask) {
+    constexpr std::size_t StackTail = 256;
+    if (data_) {
+        // The texts before the first written column stay where they are; the
+        // rest is encoded on the stack first, as the kept texts and the new
+        // ones may lie in this very block.
+        const int first = std::countr_zero(mask);
+        const char* in = SkipTexts(data_, first);
+        const auto prefix = static_cast<std::size_t>(in - data_);
+        char tail[StackTail];
+        char* out = tail;
+        bool fits = true;
+        for (int c = first; c < ColCount && fits; ++c) {
+            std::string_view old;
+            in = ReadText(in, old);
+            const std::string_view text = (mask & (1u << c)) ? texts[c] : old;
+            const std::size_t encoded = EncodedSize(text);
+            fits = encoded <= StackTail - static_cast<std::size_t>(out - tail) &&
+                   prefix + static_cast<std::size_t>(out - tail) + encoded <= capacity_;
+            if (fits) out = PutText(out, text);
+        }
+        if (fits) {
+            const auto length = static_cast<std::size_t>(out - tail);
+            std::memcpy(data_ + prefix, tail, length);
+            size_ = static_cast<std::uint32_t>(prefix + length);
+            return;
+        }
     }
-    // The kept texts point into this very block: encoded on the stack first.
-    char encoded[StackRow];
-    char* out = encoded;
-    for (auto text : texts) out = PutText(out, text);
-    std::memcpy(data_, encoded, size);
-    size_ = static_cast<std::uint32_t>(size);
+    RowTexts merged = Cells();
+    for (int c = 0; c < ColCount; ++c)
+        if (mask & (1u << c)) merged[c] = texts[c];
+    Assign(merged);
 }
 
 bool GridStore::Row::Set(int col, std::string_view text) {
@@ -288,13 +307,7 @@ void GridStore::SetCells(int row, const RowTexts& texts, unsigned mask) {
     for (int c = 0; c < ColCount; ++c)
         if ((mask & (1u << c)) && !texts[c].empty()) anyText = true;
     // Like SetCell, empty texts store no row that isn't there.
-    if (anyText || static_cast<std::size_t>(row) < rows_.size()) {
-        Row& stored = StoredRow(row);
-        RowTexts merged = stored.Cells();
-        for (int c = 0; c < ColCount; ++c)
-            if (mask & (1u << c)) merged[c] = texts[c];
-        stored.Replace(merged);
-    }
+    if (anyText || static_cast<std::size_t>(row) < rows_.size()) StoredRow(row).SetColumns(texts, mask);
     if (!observer_) return;
     if (batchDepth_ > 0) {
         if (row < rowCount_) changed_.Add(row, mask);

@@ -91,8 +91,9 @@ private:
         std::string_view Cell(int col) const;
         RowTexts Cells() const;
         void Assign(const RowTexts& texts);
-        // Assign that keeps the block when the texts fit.
-        void Replace(const RowTexts& texts);
+        // Writes the columns whose bit is set in `mask` (not 0), keeping the
+        // block when the texts fit.
+        void SetColumns(const RowTexts& texts, unsigned mask);
         // Returns false when the cell already held `text`.
         bool Set(int col, std::string_view text);
 
