@@ -164,9 +164,10 @@ void GridStore::Row::SetColumns(const RowTexts& texts, unsigned mask) {
             if (fits) out = PutText(out, text);
         }
         if (fits) {
-            const auto length = static_cast<std::size_t>(out - tail);
-            std::memcpy(data_ + prefix, tail, length);
-            size_ = static_cast<std::uint32_t>(prefix + length);
+            // Never empty (each text has its length byte); the test only tells
+            // the static analysis that the tail was written.
+            if (out != tail) std::memcpy(data_ + prefix, tail, static_cast<std::size_t>(out - tail));
+            size_ = static_cast<std::uint32_t>(prefix + static_cast<std::size_t>(out - tail));
             return;
         }
     }
