@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <string_view>
 
@@ -216,7 +217,7 @@ void StringGrid::UpdateRows(int first, int last) {
 void StringGrid::CellChanged(int col, int row) {
     if (row >= store_.RowCount()) return;
     update(CellArea(col, row));
-    AnnounceTexts(row, row, col);
+    AnnounceTexts(row, row, [col](int c, int) { return c == col; });
     if (writing_ || !shown_ || col != col_ || row != row_) return;
     editorWanted_ = true;
     PlaceEditor(true);
@@ -224,8 +225,18 @@ void StringGrid::CellChanged(int col, int row) {
 
 void StringGrid::RowsChanged(int first, int last) {
     UpdateRows(first, last);
-    AnnounceTexts(first, last);
+    AnnounceTexts(first, last, [](int, int) { return true; });
     if (writing_ || !shown_ || row_ < first || row_ > last || row_ > LastRow()) return;
+    editorWanted_ = true;
+    PlaceEditor(true);
+}
+
+// A batch of writes: the rows it spans are repainted, and the editor reloads
+// only if its very cell was written, as CellChanged would have done.
+void StringGrid::CellsChanged(const ChangedCells& cells) {
+    UpdateRows(cells.FirstRow(), cells.LastRow());
+    AnnounceTexts(cells.FirstRow(), cells.LastRow(), [&cells](int col, int row) { return cells.Contains(col, row); });
+    if (writing_ || !shown_ || !cells.Contains(col_, row_) || row_ > LastRow()) return;
     editorWanted_ = true;
     PlaceEditor(true);
 }
@@ -261,7 +272,7 @@ void StringGrid::ColumnMoved(int from, int to) {
     if (editorCol_ >= 0) editorCol_ = follow(editorCol_);
     update();
     PlaceEditor();
-    AnnounceTexts(0, LastRow());
+    AnnounceTexts(0, LastRow(), [](int, int) { return true; });
 }
 
 // ---- focus and the editor ----
@@ -637,7 +648,7 @@ void StringGrid::AnnounceCurrentCell() {
     }
 }
 
-void StringGrid::AnnounceTexts(int firstRow, int lastRow, int col) {
+void StringGrid::AnnounceTexts(int firstRow, int lastRow, const std::function<bool(int, int)>& written) {
     if (!QAccessible::isActive()) return;
     // Only what is in view: a load or an evaluation writes every row.
     const bool header = firstRow == 0;
@@ -648,15 +659,15 @@ void StringGrid::AnnounceTexts(int firstRow, int lastRow, int col) {
         QAccessibleTableModelChangeEvent changed(this, QAccessibleTableModelChangeEvent::DataChanged);
         changed.setFirstRow(first - 1);
         changed.setLastRow(last - 1);
-        changed.setFirstColumn(col < 0 ? 0 : col);
-        changed.setLastColumn(col < 0 ? GridStore::ColCount - 1 : col);
+        changed.setFirstColumn(0);
+        changed.setLastColumn(GridStore::ColCount - 1);
         QAccessible::updateAccessibility(&changed);
     }
-    const auto announce = [this, col](int row) {
-        for (int c = 0; c < GridStore::ColCount; ++c) {
-            if ((col >= 0 && c != col) || CellArea(c, row).isEmpty()) continue;
+    const auto announce = [&](int row) {
+        for (int col = 0; col < GridStore::ColCount; ++col) {
+            if (!written(col, row) || CellArea(col, row).isEmpty()) continue;
             QAccessibleEvent named(this, QAccessible::NameChanged);
-            named.setChild(StringGridAccessible::ChildIndex(c, row));
+            named.setChild(StringGridAccessible::ChildIndex(col, row));
             QAccessible::updateAccessibility(&named);
         }
     };

@@ -7,6 +7,7 @@
 #include <QFrame>
 
 #include <array>
+#include <functional>
 
 class CellEditor;
 class QLineEdit;
@@ -87,6 +88,7 @@ private:
     void RowsChanged(int first, int last) override;
     void RowCountChanged(int oldCount, int newCount) override;
     void ColumnMoved(int from, int to) override;
+    void CellsChanged(const ChangedCells& cells) override;
 
     // Geometry; x and y in the grid's coordinates.
     int DataTop() const;
@@ -118,7 +120,8 @@ private:
 
     // Tell assistive technology; nothing is done while none listens.
     void AnnounceCurrentCell();
-    void AnnounceTexts(int firstRow, int lastRow, int col = -1);
+    // The cells of rows firstRow..lastRow for which written(col, row) holds.
+    void AnnounceTexts(int firstRow, int lastRow, const std::function<bool(int, int)>& written);
     void AnnounceRowCount(int oldCount, int newCount);
     QString EditorName() const;
 

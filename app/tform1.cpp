@@ -167,6 +167,8 @@ void TForm1::Button3Click() { Load(ReloadMargin); }
 
 void TForm1::StringGrid1Click() {
     BusyCursor busy;
+    // The grid hears of the million writes of a large portfolio once.
+    GridStore::Batch batch(store_);
     EvaluateRows(store_, CommissionText());
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -95,7 +96,9 @@ bool ReadPlainDecimal(std::string_view t, char decimal, char thousands, bool gro
 // other locale's notation is rejected rather than misread: with a comma as
 // decimal separator "1.000,5" is 1000.5 but "12.5" fails, and with a point
 // "9,99" fails instead of reading 999.
-double TextToNumber(const AnsiString& text) {
+double TextToNumber(const AnsiString& text) { return TextViewToNumber(text.view()); }
+
+double TextViewToNumber(std::string_view t) {
     const NumberFormatSettings& settings = NumberFormatSettings::Current();
     const char decimal = settings.DecimalSeparator;
     const char thousands = settings.ThousandSeparator;
@@ -103,7 +106,6 @@ double TextToNumber(const AnsiString& text) {
     // only be the decimal separator.
     const bool grouping = thousands != decimal;
 
-    const std::string_view t = text.view();
     if (double value; ReadPlainDecimal(t, decimal, thousands, grouping, value)) [[likely]]
         return value;
     std::size_t i = 0;
@@ -257,6 +259,52 @@ char* NumberToText(double value, char* buffer) {
     if (!std::isfinite(value))
         ThrowConversionFailure();
     return FormatGeneralNumber(value, buffer);
+}
+
+namespace {
+
+// What ReadPlainDecimal makes of the general layout of `form` without an
+// exponent, computed from the form's digits: the same integer of all the
+// text's digits divided by the same power of ten. False for the layouts with
+// an exponent, and where the separator could be misread as a digit.
+bool ReadBackPlainLayout(const DecimalForm& form, char separator, double& value) {
+    constexpr int Precision = 15;
+    const int exponent = form.Exponent;
+    const int count = form.DigitCount;
+    if (count == 0) {
+        value = 0;
+        return true;
+    }
+    if (exponent > Precision || exponent < -3 || IsDigit(separator))
+        return false;
+    std::uint64_t digits = 0;
+    for (int i = 0; i < count; ++i)
+        digits = digits * 10 + static_cast<unsigned>(form.Digits[i] - '0');
+    // Fifteen digits and at most fifteen before the separator: below 2^53,
+    // and at most 18 places after it.
+    std::uint64_t mantissa = digits;
+    int fractionDigits = count - exponent;
+    for (; fractionDigits < 0; ++fractionDigits)
+        mantissa *= 10;
+    const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[fractionDigits];
+    value = form.Negative ? -magnitude : magnitude;
+    return true;
+}
+
+} // namespace
+
+char* NumberToText(double value, char* buffer, std::optional<double>& readBack) {
+    if (!std::isfinite(value))
+        ThrowConversionFailure();
+    DecimalForm form;
+    char* const end = FormatGeneralNumber(value, buffer, form);
+    double plain = 0;
+    if (ReadBackPlainLayout(form, NumberFormatSettings::Current().DecimalSeparator, plain)) {
+        readBack = plain;
+    } else {
+        readBack.reset();
+    }
+    return end;
 }
 
 float CastToSingle(double value) {

@@ -240,6 +240,12 @@ char* FormatGeneralNumber(long double x, char* buffer)
     return WriteGeneralLayout(form, 15, NumberFormatSettings::Current().DecimalSeparator, buffer);
 }
 
+char* FormatGeneralNumber(long double x, char* buffer, DecimalForm& form)
+{
+    form = MakeDecimalForm(x, 15, 9999);
+    return WriteGeneralLayout(form, 15, NumberFormatSettings::Current().DecimalSeparator, buffer);
+}
+
 AnsiString FormatGeneralNumber(long double x)
 {
     char buffer[kFormatBufferSize];

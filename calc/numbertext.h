@@ -19,4 +19,6 @@ AnsiString FormatFixed2(long double x);
 // evaluation, which stores the bytes without making an AnsiString of them.
 inline constexpr int NumberTextBufferSize = 64;
 char* FormatGeneralNumber(long double x, char* buffer);
+// The general format of a finite x, with the digits it was laid out from.
+char* FormatGeneralNumber(long double x, char* buffer, DecimalForm& form);
 char* FormatFixed2(long double x, char* buffer);

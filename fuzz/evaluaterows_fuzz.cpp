@@ -5,8 +5,10 @@
 // then texts separated by line feeds: the commission first, then the cells
 // row by row, eight to a row, from row 1 on.
 //
-// Only the failure family may escape, each kind with its own message; the
-// header row, the Stock column and the hidden rows are never written. Rows
+// The run must end exactly as the same run heard write by write by an
+// observer: the same texts in every cell and the same failure. Only the
+// failure family may escape, each kind with its own message; the header
+// row, the Stock column and the hidden rows are never written. Rows
 // are independent: each row must end as it ends when evaluated alone in a
 // grid of its own, up to the first row that fails alone, which must fail the
 // whole run the same way and leave the rows below it untouched. A run that
@@ -19,6 +21,7 @@
 #include "calc/exception.h"
 #include "calc/numberformatsettings.h"
 #include "calc/numbertext.h"
+#include "grid/gridobserver.h"
 #include "grid/gridstore.h"
 
 #include <algorithm>
@@ -85,6 +88,15 @@ Failure Run(GridStore& grid, const AnsiString& commission)
     }
 }
 
+// Hears every write, so that the evaluation runs write by write against the
+// grid instead of row by row on its own texts.
+struct Listener : GridObserver {
+    void CellChanged(int, int) override {}
+    void RowsChanged(int, int) override {}
+    void RowCountChanged(int, int) override {}
+    void ColumnMoved(int, int) override {}
+};
+
 // A row evaluated in a grid of its own: how the run ended and the row's texts.
 struct Alone {
     Failure failure;
@@ -136,12 +148,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int storedRows = std::max(grid.StoredRows(), rowCount);
     const std::vector<Row> before = Snapshot(grid, storedRows);
 
+    // The same grid once more, evaluated write by write.
+    GridStore heard(rowCount);
+    for (int row = 0; row < storedRows; ++row)
+        for (int col = 0; col < GridStore::ColCount; ++col)
+            heard.SetCell(col, row, before[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]);
+    Listener listener;
+    heard.SetObserver(&listener);
+    const Failure heardFailure = Run(heard, commission);
+    heard.SetObserver(nullptr);
+
     const Failure failure = Run(grid, commission);
+    FUZZ_CHECK(failure == heardFailure, "the run ended in " + failure.Text() + ", write by write in " + heardFailure.Text());
 
     const std::string context = " after a run that ended in " + failure.Text();
     FUZZ_CHECK(grid.RowCount() == rowCount, "RowCount " + std::to_string(grid.RowCount()) + context);
     FUZZ_CHECK(grid.StoredRows() <= storedRows, "rows written below the grid" + context);
     const std::vector<Row> after = Snapshot(grid, storedRows);
+    const std::vector<Row> heardAfter = Snapshot(heard, storedRows);
+    for (int row = 0; row < storedRows; ++row)
+        for (int col = 0; col < GridStore::ColCount; ++col)
+            FUZZ_CHECK(after[row][col] == heardAfter[row][col], Cell(col, row) + " holds " + Escaped(after[row][col]) +
+                                                                    ", write by write " + Escaped(heardAfter[row][col]) + context);
     for (int row = 0; row < storedRows; ++row)
         for (int col = 0; col < GridStore::ColCount; ++col) {
             const bool evaluated = row >= 1 && row < rowCount && col >= 1;

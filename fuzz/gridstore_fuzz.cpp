@@ -1,7 +1,8 @@
 // GridStore under a random sequence of edits against a plain model: cell and
 // row writes of every length around the one- and two-byte length prefixes,
 // writes of a text taken from the store itself (the same row included),
-// row counts and column moves. Every text must read back as the model says,
+// row counts and column moves; rows written whole and cell by cell, with texts
+// from the row itself. Every text must read back as the model says,
 // and the observer must hear of every change.
 
 #include "fuzzcheck.h"
@@ -12,6 +13,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -102,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string expectedHeard;
         const int row = input.ConsumeIntegralInRange(0, kRows - 1);
         const int col = input.ConsumeIntegralInRange(0, GridStore::ColCount - 1);
-        switch (input.ConsumeIntegralInRange(0, 4)) {
+        const int kind = input.ConsumeIntegralInRange(0, 5);
+        switch (kind == 5 ? 2 : kind) {
             case 0: {
                 const std::string text = Text(input);
                 store.SetCell(col, row, text);
@@ -134,11 +137,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         owned[static_cast<std::size_t>(c)] = model[static_cast<std::size_t>(row)][static_cast<std::size_t>(fromCol)];
                     }
                 }
-                store.SetRowCells(row, texts, mask);
+                // The whole row at once, or the written cells told one by one.
+                if (kind == 5) {
+                    store.SetCells(row, texts, mask);
+                } else {
+                    store.SetRowCells(row, texts, mask);
+                }
                 for (int c = 0; c < GridStore::ColCount; ++c)
                     if (mask & (1u << c))
                         model[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)] = owned[static_cast<std::size_t>(c)];
-                if (mask != 0)
+                if (mask != 0 && kind == 5)
+                    expectedHeard = "cell " + std::to_string(std::bit_width(mask) - 1) + "," + std::to_string(row);
+                else if (mask != 0)
                     expectedHeard = "rows " + std::to_string(row) + "," + std::to_string(row);
                 break;
             }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "grid/changedcells.h"
+
 // Told about every change of a GridStore, so a view can repaint without the
 // store knowing anything about the view.
 class GridObserver {
@@ -10,4 +12,7 @@ public:
     virtual void RowsChanged(int first, int last) = 0;
     virtual void RowCountChanged(int oldCount, int newCount) = 0;
     virtual void ColumnMoved(int from, int to) = 0;
+    // The cells of shown rows written while a GridStore::Batch was open, told
+    // once when it closes instead of cell by cell. By default, as rows.
+    virtual void CellsChanged(const ChangedCells& cells) { RowsChanged(cells.FirstRow(), cells.LastRow()); }
 };

@@ -1,7 +1,9 @@
 #include "grid/gridstore.h"
 
 #include "grid/gridobserver.h"
+#include "grid/shortcopy.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -65,15 +67,21 @@ std::size_t EncodedSize(std::string_view text) { return VarintSize(text.size()) 
 
 char* PutText(char* out, std::string_view text) {
     out = PutVarint(out, text.size());
-    if (!text.empty()) std::memcpy(out, text.data(), text.size());
-    return out + text.size();
+    return ShortCopy(out, text.data(), text.size());
 }
 
 // A little room to grow, so the evaluation's writes into a row seldom move it.
 // The allocator adds an 8-byte header and rounds chunks to 16 bytes, so a
 // capacity of 8 below a multiple of 16 wastes nothing.
+//
+// A row of typed-in inputs gets room for a whole evaluated position from the
+// start: the first evaluation then writes its computed texts in place instead
+// of moving a million rows, and the evaluated row needs that block anyway.
+constexpr std::size_t PositionRowCapacity = 72;
+
 std::uint32_t CapacityFor(std::size_t size) {
     std::size_t capacity = ((size + size / 8 + 8 + 15) & ~std::size_t{15}) - 8;
+    if (capacity < PositionRowCapacity) capacity = PositionRowCapacity;
     if (capacity > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("row too long");
     return static_cast<std::uint32_t>(capacity);
 }
@@ -134,6 +142,41 @@ void GridStore::Row::Assign(const RowTexts& texts) {
     capacity_ = capacity;
 }
 
+void GridStore::Row::SetColumns(const RowTexts& texts, unsigned mask) {
+    constexpr std::size_t StackTail = 256;
+    if (data_) {
+        // The texts before the first written column stay where they are; the
+        // rest is encoded on the stack first, as the kept texts and the new
+        // ones may lie in this very block.
+        const int first = std::countr_zero(mask);
+        const char* in = SkipTexts(data_, first);
+        const auto prefix = static_cast<std::size_t>(in - data_);
+        char tail[StackTail];
+        char* out = tail;
+        bool fits = true;
+        for (int c = first; c < ColCount && fits; ++c) {
+            std::string_view old;
+            in = ReadText(in, old);
+            const std::string_view text = (mask & (1u << c)) ? texts[c] : old;
+            const std::size_t encoded = EncodedSize(text);
+            fits = encoded <= StackTail - static_cast<std::size_t>(out - tail) &&
+                   prefix + static_cast<std::size_t>(out - tail) + encoded <= capacity_;
+            if (fits) out = PutText(out, text);
+        }
+        if (fits) {
+            // Never empty (each text has its length byte); the test only tells
+            // the static analysis that the tail was written.
+            if (out != tail) std::memcpy(data_ + prefix, tail, static_cast<std::size_t>(out - tail));
+            size_ = static_cast<std::uint32_t>(prefix + static_cast<std::size_t>(out - tail));
+            return;
+        }
+    }
+    RowTexts merged = Cells();
+    for (int c = 0; c < ColCount; ++c)
+        if (mask & (1u << c)) merged[c] = texts[c];
+    Assign(merged);
+}
+
 bool GridStore::Row::Set(int col, std::string_view text) {
     if (!data_) {
         if (text.empty()) return false;
@@ -180,9 +223,36 @@ inline GridStore::Row& GridStore::StoredRow(int row) {
 void GridStore::SetRowCount(int count) {
     if (count < 1) count = 1;
     if (count == rowCount_) return;
-    int old = rowCount_;
+    const int old = rowCount_;
+    if (batchDepth_ > 0 && observer_ && count > old) {
+        if (!countPending_) {
+            countPending_ = true;
+            pendingCountFrom_ = old;
+        }
+        rowCount_ = count;
+        return;
+    }
+    if (batchDepth_ > 0) Flush();
     rowCount_ = count;
     if (observer_) observer_->RowCountChanged(old, count);
+}
+
+void GridStore::Flush() {
+    if (!observer_) {
+        changed_ = {};
+        countPending_ = false;
+        return;
+    }
+    if (countPending_) {
+        countPending_ = false;
+        observer_->RowCountChanged(pendingCountFrom_, rowCount_);
+    }
+    if (!changed_.Empty()) {
+        // Taken out first: the observer may write again.
+        const ChangedCells cells = std::move(changed_);
+        changed_ = {};
+        observer_->CellsChanged(cells);
+    }
 }
 
 std::string_view GridStore::Cell(int col, int row) const {
@@ -204,7 +274,12 @@ void GridStore::SetCell(int col, int row, std::string_view text) {
     } else {
         StoredRow(row).Set(col, text);
     }
-    if (observer_) observer_->CellChanged(col, row);
+    if (!observer_) return;
+    if (batchDepth_ == 0) {
+        observer_->CellChanged(col, row);
+    } else if (row < rowCount_) {
+        changed_.Add(row, 1u << col);
+    }
 }
 
 void GridStore::SetRowCells(int row, const RowTexts& texts, unsigned mask) {
@@ -216,13 +291,39 @@ void GridStore::SetRowCells(int row, const RowTexts& texts, unsigned mask) {
     for (int c = 0; c < ColCount; ++c)
         if (mask & (1u << c)) merged[c] = texts[c];
     stored.Assign(merged);
-    if (observer_) observer_->RowsChanged(row, row);
+    if (!observer_) return;
+    if (batchDepth_ == 0) {
+        observer_->RowsChanged(row, row);
+    } else if (row < rowCount_) {
+        // Told as a whole row, as RowsChanged tells it.
+        changed_.Add(row, (1u << ColCount) - 1);
+    }
+}
+
+void GridStore::SetCells(int row, const RowTexts& texts, unsigned mask) {
+    CheckCell(0, row);
+    mask &= (1u << ColCount) - 1;
+    if (!mask) return;
+    bool anyText = false;
+    for (int c = 0; c < ColCount; ++c)
+        if ((mask & (1u << c)) && !texts[c].empty()) anyText = true;
+    // Like SetCell, empty texts store no row that isn't there.
+    if (anyText || static_cast<std::size_t>(row) < rows_.size()) StoredRow(row).SetColumns(texts, mask);
+    if (!observer_) return;
+    if (batchDepth_ > 0) {
+        if (row < rowCount_) changed_.Add(row, mask);
+        return;
+    }
+    for (int c = 0; c < ColCount; ++c)
+        if (mask & (1u << c)) observer_->CellChanged(c, row);
 }
 
 void GridStore::MoveColumn(int from, int to) {
     CheckCell(from, 0);
     CheckCell(to, 0);
     if (from == to) return;
+    // The held-back cells are told in the columns they were written in.
+    if (batchDepth_ > 0) Flush();
     for (Row& row : rows_) {
         if (row.Empty()) continue;  // eight empty texts, in any order
         RowTexts texts = row.Cells();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "grid/changedcells.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -38,6 +40,9 @@ public:
     // Writes the columns whose bit is set in `mask` (bit c for column c) in one
     // go and tells the observer once; the other columns keep their texts.
     void SetRowCells(int row, const RowTexts& texts, unsigned mask);
+    // The same writes, told as the SetCell of each column would be, once all
+    // are made: for a caller that knows exactly which cells it wrote.
+    void SetCells(int row, const RowTexts& texts, unsigned mask);
 
     // Moves column `from` to index `to` in every row, hidden ones included;
     // the columns in between shift by one towards the gap.
@@ -47,6 +52,30 @@ public:
     int StoredRows() const { return static_cast<int>(rows_.size()); }
 
     void SetObserver(GridObserver* observer) { observer_ = observer; }
+
+    // While a Batch is open the observer hears nothing of the writes; when the
+    // last one closes, by an exception too, it hears CellsChanged once for the
+    // cells written in shown rows. A higher row count is held back too, as
+    // only the last one matters to a view; a lower one, which may move the
+    // view's current row, is told at once after what was written before it,
+    // and so is a column move.
+    class Batch {
+    public:
+        explicit Batch(GridStore& grid) : grid_(grid) { ++grid_.batchDepth_; }
+        // The observer is told from here; it must not throw while an
+        // exception is on its way out.
+        ~Batch() noexcept(false) {
+            if (--grid_.batchDepth_ == 0) grid_.Flush();
+        }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        GridStore& grid_;
+    };
+
+    // True when an observer hears of each write as it is made: no Batch open.
+    bool HearsEachWrite() const { return observer_ != nullptr && batchDepth_ == 0; }
 
 private:
     class Row {
@@ -62,6 +91,9 @@ private:
         std::string_view Cell(int col) const;
         RowTexts Cells() const;
         void Assign(const RowTexts& texts);
+        // Writes the columns whose bit is set in `mask` (not 0), keeping the
+        // block when the texts fit.
+        void SetColumns(const RowTexts& texts, unsigned mask);
         // Returns false when the cell already held `text`.
         bool Set(int col, std::string_view text);
 
@@ -73,8 +105,15 @@ private:
 
     Row& StoredRow(int row);
     static void CheckCell(int col, int row);
+    void Flush();
 
     std::vector<Row> rows_;
     int rowCount_;
     GridObserver* observer_ = nullptr;
+
+    int batchDepth_ = 0;
+    ChangedCells changed_;
+    // The count before the first higher one held back in a batch.
+    bool countPending_ = false;
+    int pendingCountFrom_ = 0;
 };

@@ -18,7 +18,7 @@ PortfolioResult LoadPortfolio(GridStore& grid, int margin, const std::filesystem
     if (!contents.Read(file)) return {false, contents.Reason()};
     // The file is closed: from here on a failure leaves what was stored so far.
     try {
-        ReadRecords(grid, contents.Bytes(), margin);
+        ReadRecords(grid, contents.Bytes(), margin, [&contents](std::size_t done) { contents.Release(done); });
     } catch (const std::exception& failure) {
         return {false, failure.what()};
     }

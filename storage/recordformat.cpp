@@ -1,6 +1,7 @@
 #include "storage/recordformat.h"
 
 #include "grid/gridstore.h"
+#include "grid/shortcopy.h"
 
 #include <algorithm>
 #include <array>
@@ -32,6 +33,9 @@ constexpr std::array<bool, 256> SpecialBytes = [] {
 }();
 
 constexpr std::size_t BlockSize = 64;
+
+// How far a load gets between two reports of the bytes it is done with.
+constexpr std::size_t DoneStep = std::size_t{4} << 20;
 
 // Bit i set when block[i] is a separator, for the first `count` bytes.
 std::uint64_t SpecialBits(const char* block, std::size_t count) {
@@ -71,7 +75,10 @@ void StoreRecord(GridStore& grid, int row, const GridStore::RowTexts& texts, uns
 
 }  // namespace
 
-void ReadRecords(GridStore& grid, std::string_view bytes, int margin) {
+void ReadRecords(GridStore& grid, std::string_view bytes, int margin, const std::function<void(std::size_t)>& done) {
+    // The observer hears of the whole load once, not of every record.
+    GridStore::Batch batch(grid);
+    std::size_t reported = 0;
     const int lastRow = margin > 0 ? INT_MAX - margin : INT_MAX;
     GridStore::RowTexts texts{};
     unsigned mask = 0;
@@ -101,6 +108,12 @@ void ReadRecords(GridStore& grid, std::string_view bytes, int margin) {
                 fields = 0;
                 if (row == lastRow) throw std::length_error("too many records");
                 ++row;
+                // Nothing before the next record is pointed to any more.
+                const auto next = static_cast<std::size_t>(p + 1 - data);
+                if (done && next - reported >= DoneStep) {
+                    done(next);
+                    reported = next;
+                }
             }
             text = p + 1;
         }
@@ -114,9 +127,11 @@ bool WriteRecords(const GridStore& grid, std::size_t chunkSize,
     const std::unique_ptr<char[]> chunk(new char[chunkSize]);
     std::size_t used = 0;
     for (int row = 1; row < grid.RowCount(); ++row) {
+        // A row's texts in one pass over its block, not one pass per cell.
+        const GridStore::RowTexts texts = grid.RowCells(row);
         int separators = 0;
         for (int col = 0; col < GridStore::ColCount; ++col) {
-            std::string_view text = grid.Cell(col, row);
+            std::string_view text = texts[col];
             if (text.size() >= chunkSize - used) {
                 if (used > 0 && !put({chunk.get(), used})) return false;
                 used = 0;
@@ -127,13 +142,7 @@ bool WriteRecords(const GridStore& grid, std::size_t chunkSize,
                 }
             }
             char* out = chunk.get() + used;
-            // Most texts are a few bytes; a call to memcpy would cost more.
-            if (text.size() <= 16) {
-                for (char byte : text) *out++ = byte;
-            } else {
-                std::memcpy(out, text.data(), text.size());
-                out += text.size();
-            }
+            out = ShortCopy(out, text.data(), text.size());
             ++separators;
             *out++ = separators <= 7 ? FieldEnd : RecordEnd;
             used = static_cast<std::size_t>(out - chunk.get());

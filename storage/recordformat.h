@@ -13,8 +13,11 @@ class GridStore;
 // and fills column 7, and text after the last terminator is dropped. RowCount
 // becomes row + margin at the first ";" of each record. Cells the bytes don't
 // name keep their texts. Throws std::length_error when the row numbers would
-// overflow, and whatever the store throws.
-void ReadRecords(GridStore& grid, std::string_view bytes, int margin);
+// overflow, and whatever the store throws. The store's observer hears of
+// the load once, in one batch. Now and then `done(n)` is told that the first
+// n bytes will not be looked at again.
+void ReadRecords(GridStore& grid, std::string_view bytes, int margin,
+                 const std::function<void(std::size_t)>& done = nullptr);
 
 // Hands the records of rows 1 to RowCount - 1 to `put` in pieces of about
 // `chunkSize` bytes. Stops and returns false as soon as `put` does.

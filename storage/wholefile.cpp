@@ -49,9 +49,20 @@ bool WholeFile::Fail(std::string reason) {
     return false;
 }
 
+void WholeFile::Release(std::size_t end) {
+    // Two megabytes at a time: few calls, and whole pages.
+    constexpr std::size_t Step = std::size_t{2} << 20;
+    end = (end < size_ ? end : size_) & ~(Step - 1);
+    if (end <= released_) return;
+    // Advice only: where it fails the memory stays, and so do the bytes.
+    ::madvise(data_.get() + released_, end - released_, MADV_DONTNEED);
+    released_ = end;
+}
+
 bool WholeFile::Read(const std::filesystem::path& file) {
     data_.reset();
     size_ = 0;
+    released_ = 0;
     reason_.clear();
 
     // Without O_NONBLOCK the open of a named pipe waits for a writer, for
@@ -73,13 +84,9 @@ bool WholeFile::Read(const std::filesystem::path& file) {
     if (size > 0) {
         void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED) return Fail(errno);
+        // No large pages asked for: where the kernel compacts memory to find
+        // them, a load of a million positions waited up to twice as long.
         data_ = std::unique_ptr<char, Unmap>(static_cast<char*>(block), Unmap{size});
-#ifdef MADV_HUGEPAGE
-        // Filling tens of megabytes page by page is where most of a load's
-        // time goes on some systems; large pages cut the faults 512-fold. Only
-        // whole large pages inside the buffer are used, so it costs no memory.
-        ::madvise(block, size, MADV_HUGEPAGE);
-#endif
     }
     std::size_t done = 0;
     while (done < size) {

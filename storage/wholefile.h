@@ -21,6 +21,11 @@ public:
     std::string_view Bytes() const { return {data_.get(), size_}; }
     const std::string& Reason() const { return reason_; }
 
+    // Gives the memory of the bytes before `end` back to the system, in
+    // steps of two megabytes, so that a long file's bytes and what is made of
+    // them need not be held at once. Those bytes must not be read again.
+    void Release(std::size_t end);
+
 private:
     struct Unmap {
         std::size_t length;
@@ -32,5 +37,6 @@ private:
 
     std::unique_ptr<char, Unmap> data_{nullptr, Unmap{0}};
     std::size_t size_ = 0;
+    std::size_t released_ = 0;
     std::string reason_;
 };

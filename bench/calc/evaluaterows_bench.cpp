@@ -3,7 +3,8 @@
 // std::from_chars / std::to_chars double arithmetic.
 //
 // Counters: items_per_second is rows per second; "x_floor" is the ratio of
-// CPU times to the floor benchmark of the same size (run both); "peak_rss_MB"
+// the process's CPU times to the floor benchmark of the same size (run both),
+// "x_floor_wall" that of the wall-clock times; "peak_rss_MB"
 // is the process's peak resident memory after the run, and "file_MB" the size
 // of the evaluated rows as a data file, for comparison.
 
@@ -26,8 +27,15 @@ namespace {
 
 const char* const Commission = "     9,99";
 
-std::map<int, double>& FloorSeconds() {
-    static std::map<int, double> seconds;
+// Seconds per iteration, the process's CPU time (the evaluation may use a
+// second thread) and the wall clock.
+struct Times {
+    double cpu = 0;
+    double wall = 0;
+};
+
+std::map<int, Times>& FloorSeconds() {
+    static std::map<int, Times> seconds;
     return seconds;
 }
 
@@ -105,23 +113,24 @@ void WritePlain(GridStore& grid, int col, int row, double value, bool fixed2) {
     }
 }
 
-double ThreadSeconds() {
+double Seconds(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// CPU seconds per iteration of `run`, for the ratio between benchmarks: on a
+// Seconds per iteration of `run`, for the ratios between benchmarks: on a
 // shared machine the CPU time moves less than the wall clock.
 template <typename Run>
-double TimedLoop(benchmark::State& state, Run run) {
-    const double start = ThreadSeconds();
+Times TimedLoop(benchmark::State& state, Run run) {
+    const double cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double wall = Seconds(CLOCK_MONOTONIC);
     for (auto _ : state) {
         run();
         benchmark::ClobberMemory();
     }
-    const double elapsed = ThreadSeconds() - start;
-    return state.iterations() ? elapsed / static_cast<double>(state.iterations()) : 0;
+    const double n = state.iterations() ? static_cast<double>(state.iterations()) : 1;
+    return {(Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu) / n, (Seconds(CLOCK_MONOTONIC) - wall) / n};
 }
 
 void BM_FloorEvaluate(benchmark::State& state) {
@@ -137,10 +146,12 @@ void BM_EvaluateRows(benchmark::State& state) {
     ScopedFormatSettings settings(',', '.');
     GridStore grid;
     positions::FillTypicalPositions(grid, rows);
-    const double seconds = TimedLoop(state, [&] { EvaluateRows(grid, Commission); });
+    const Times times = TimedLoop(state, [&] { EvaluateRows(grid, Commission); });
     state.SetItemsProcessed(state.iterations() * rows);
-    if (const auto floor = FloorSeconds().find(rows); floor != FloorSeconds().end() && floor->second > 0)
-        state.counters["x_floor"] = seconds / floor->second;
+    if (const auto floor = FloorSeconds().find(rows); floor != FloorSeconds().end() && floor->second.cpu > 0) {
+        state.counters["x_floor"] = times.cpu / floor->second.cpu;
+        state.counters["x_floor_wall"] = times.wall / floor->second.wall;
+    }
     state.counters["peak_rss_MB"] = PeakResidentMegabytes();
     state.counters["file_MB"] = FileMegabytes(grid);
 }

@@ -2,6 +2,7 @@
 
 #include "calc/exception.h"
 #include "calc/numberformatsettings.h"
+#include "calc/numbertext.h"
 #include "tests/calc/calctesting.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
+#include <vector>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -361,6 +364,49 @@ TEST(TextToNumber, AgreesWithFromCharsOnGeneratedTexts) {
         const double read = TextToNumber(text);
         ASSERT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(expected))
             << "'" << text << "' read as " << std::hexfloat << read << ", expected " << expected;
+    }
+}
+
+// NumberToText's read-back, worked out from the digits, must be bit for bit
+// what TextToNumber reads from the text: for totals and profits, the edges of
+// the layout without an exponent, and random doubles of every size, under
+// separators that read as such and under one that is a digit (then it is not
+// worked out).
+TEST(NumberToText, ReadBackIsWhatTheTextReadsAs) {
+    std::mt19937_64 random(20241216);
+    std::vector<double> values = {0.0,   -0.0,     1247.49,  -13.73,  133.74, 1e15,     999999999999999.0, 1e16,
+                                  0.001, 0.000999, -0.0012345, 1.0 / 3, 2e-5,   123456.0, 1e14 + 0.5,       -9.99};
+    for (int i = 0; i < 3000; ++i) {
+        values.push_back(std::bit_cast<double>(random()));
+        // Mostly the sizes of prices and totals, with their long tails of digits.
+        values.push_back(static_cast<double>(random() % 100000000) / 100.0 * (i % 2 ? 1 : -1) + 9.99);
+        values.push_back(std::ldexp(static_cast<double>(random() % (1u << 30)), -static_cast<int>(random() % 60)));
+    }
+    const struct {
+        char decimal;
+        char thousands;
+        bool workedOut;
+    } settings[] = {{',', '.', true}, {'.', ',', true}, {' ', '.', true}, {'7', ',', false}};
+    for (const auto& setting : settings) {
+        ScopedFormatSettings scoped(setting.decimal, setting.thousands);
+        int workedOut = 0;
+        for (const double value : values) {
+            if (!std::isfinite(value))
+                continue;
+            char buffer[NumberTextBufferSize];
+            std::optional<double> readBack;
+            const char* end = NumberToText(value, buffer, readBack);
+            const std::string text(static_cast<const char*>(buffer), end);
+            ASSERT_EQ(text, NumberToText(value).str());
+            if (!readBack)
+                continue;
+            ++workedOut;
+            const double read = TextToNumber(AnsiString(text));
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(*readBack), std::bit_cast<std::uint64_t>(read))
+                << "'" << text << "' worked out as " << std::hexfloat << *readBack << ", reads as " << read;
+        }
+        // The common sizes are worked out, never where a digit separates.
+        EXPECT_EQ(workedOut > 4000, setting.workedOut) << "separator '" << setting.decimal << "': " << workedOut;
     }
 }
 

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
+#include <random>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -341,6 +344,150 @@ TEST(EvaluateRows, RowCountIsReadBeforeEachRow) {
     grid.SetObserver(&shrink);
     EvaluateRows(grid, kDefaultCommission);
     ExpectRows(grid, {kExampleDone, kLater, kLater});
+}
+
+// Hears every write and changes nothing: with it the evaluation runs write by
+// write against the grid, the way every other path must end up.
+class Listener : public GridObserver {
+public:
+    void CellChanged(int col, int row) override { written.insert({col, row}); }
+    void RowsChanged(int, int) override {}
+    void RowCountChanged(int, int) override {}
+    void ColumnMoved(int, int) override {}
+    void CellsChanged(const ChangedCells& cells) override {
+        for (int row = cells.FirstRow(); row <= cells.LastRow(); ++row)
+            for (int col = 0; col < GridStore::ColCount; ++col)
+                if (cells.Contains(col, row)) written.insert({col, row});
+    }
+
+    std::set<std::pair<int, int>> written;
+};
+
+struct Outcome {
+    std::vector<Row> rows;
+    std::string failure;  // kind and message, empty for none
+    std::set<std::pair<int, int>> written;
+};
+
+enum class Path { WriteByWrite, NoObserver, Batched };
+
+Outcome Evaluate(const std::vector<Row>& rows, int rowCount, const std::string& commission, Path path) {
+    GridStore grid(rowCount);
+    Fill(grid, rows);
+    Listener listener;
+    if (path != Path::NoObserver) grid.SetObserver(&listener);
+    Outcome outcome;
+    try {
+        std::optional<GridStore::Batch> batch;
+        if (path == Path::Batched) batch.emplace(grid);
+        EvaluateRows(grid, commission);
+    } catch (const Exception& e) {
+        outcome.failure = std::string(typeid(e).name()) + " " + e.Message();
+    }
+    for (int row = 0; row <= static_cast<int>(rows.size()); ++row) {
+        Row texts;
+        for (int col = 0; col < GridStore::ColCount; ++col) texts[col] = grid.Cell(col, row);
+        outcome.rows.push_back(texts);
+    }
+    outcome.written = listener.written;
+    return outcome;
+}
+
+// Typical and failing texts of each input column, in both notations.
+std::string Pick(std::mt19937& random, const std::vector<std::string>& texts) { return texts[random() % texts.size()]; }
+
+// `whole`, the separator and `fraction`.
+std::string Decimal(std::string whole, char separator, const char* fraction) {
+    whole += separator;
+    whole += fraction;
+    return whole;
+}
+
+std::vector<Row> GeneratedRows(std::mt19937& random, char decimal, int count) {
+    const char other = decimal == ',' ? '.' : ',';
+    const std::vector<std::string> shares = {"",   "10", "100", Decimal("1", decimal, "5"), "0", "-3", " 7 ",
+                                             "33", "2000", "1E200"};
+    const std::vector<std::string> prices = {"",        Decimal("12", decimal, "375"), "13",        "12 3/8",
+                                             "10 1/2",  "1/2",                         "0",         Decimal("-9", decimal, "99"),
+                                             "300 7/8", Decimal("31", decimal, "5"),   " 1/2  1/4", Decimal("1", decimal, "000"),
+                                             // Totals with more than fifteen digits, which their texts round.
+                                             "1/3",     "2 2/7",                       Decimal("0", decimal, "1"), Decimal("0", decimal, "7"),
+                                             "1E200"};
+    const std::vector<std::string> failing = {"abc", "12 3/", "1 1/0", "1E300", "13x", "1E40", Decimal("1", other, "5")};
+    const std::vector<std::string> old = {"", "old", Decimal("1247", decimal, "49"), Decimal("-3", decimal, "40981234567891")};
+    std::vector<Row> rows;
+    for (int i = 0; i < count; ++i) {
+        Row row = {"IBM", Pick(random, shares), Pick(random, prices), Pick(random, old),
+                   Pick(random, prices), Pick(random, old), Pick(random, old), Pick(random, old)};
+        // Now and then a text that stops the run, in any input column.
+        if (random() % 12 == 0) row[std::array{1, 2, 4}[random() % 3]] = Pick(random, failing);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The evaluation that nobody hears write by write works a row out on its own
+// texts; it must leave every cell, the failure and the cells told as written
+// exactly as the one that writes into the grid step by step.
+TEST(EvaluateRows, UnheardRunsMatchTheWriteByWriteRun) {
+    std::mt19937 random(20241216);
+    for (int round = 0; round < 600; ++round) {
+        const char decimal = round % 2 ? ',' : '.';
+        ScopedFormatSettings settings(decimal, decimal == ',' ? '.' : ',');
+        const std::string commission =
+            Pick(random, {Decimal("     9", decimal, "99"), Decimal("9", decimal, "99"), "0", "     ", "1E308", "2,5"});
+        const std::vector<Row> rows = GeneratedRows(random, decimal, 1 + static_cast<int>(random() % 12));
+        // Sometimes rows below the count stay hidden.
+        const int rowCount = static_cast<int>(rows.size()) + 1 - static_cast<int>(random() % 3 == 0);
+        const Outcome expected = Evaluate(rows, rowCount, commission, Path::WriteByWrite);
+        for (const Path path : {Path::NoObserver, Path::Batched}) {
+            const Outcome actual = Evaluate(rows, rowCount, commission, path);
+            ASSERT_EQ(actual.failure, expected.failure) << "round " << round;
+            for (std::size_t row = 0; row < expected.rows.size(); ++row)
+                ASSERT_EQ(actual.rows[row], expected.rows[row]) << "round " << round << " row " << row;
+            if (path == Path::Batched) {
+                ASSERT_EQ(actual.written, expected.written) << "round " << round;
+            }
+        }
+    }
+}
+
+// Enough rows for the evaluation to share them with a second thread, with at
+// most one failure, placed anywhere: in the first rows, where the threads
+// meet, in the last ones, or in none; sometimes spare rows below the stored
+// ones, and now and then a commission that fails at once.
+TEST(EvaluateRows, RowsSharedWithASecondThreadMatchTheWriteByWriteRun) {
+    std::mt19937 random(20241217);
+    for (int round = 0; round < 8; ++round) {
+        const char decimal = round % 2 ? ',' : '.';
+        ScopedFormatSettings settings(decimal, decimal == ',' ? '.' : ',');
+        const std::vector<std::string> shares = {"", "10", "100", "7", "33", Decimal("1", decimal, "5")};
+        const std::vector<std::string> prices = {"",      Decimal("12", decimal, "375"), "13",
+                                                 "12 3/8", "1/3",                         "2 2/7",
+                                                 Decimal("0", decimal, "1")};
+        const std::vector<std::string> failing = {"abc", "12 3/", "1 1/0", "13x"};
+        std::vector<Row> rows(9000 + random() % 3000);
+        for (Row& row : rows)
+            row = {"IBM", Pick(random, shares), Pick(random, prices), "old", Pick(random, prices), "", "", "old"};
+        if (round % 4 != 3) {
+            const std::size_t at = round % 4 == 0   ? random() % 50
+                                   : round % 4 == 1 ? random() % rows.size()
+                                                    : rows.size() - 1 - random() % 50;
+            rows[at][std::array{1, 2, 4}[random() % 3]] = Pick(random, failing);
+        }
+        const std::string commission = round == 5 ? "     " : Decimal("9", decimal, "99");
+        const int rowCount = static_cast<int>(rows.size()) + 1 + (round % 3 == 0 ? 3 : 0);
+        const Outcome expected = Evaluate(rows, rowCount, commission, Path::WriteByWrite);
+        for (const Path path : {Path::NoObserver, Path::Batched}) {
+            const Outcome actual = Evaluate(rows, rowCount, commission, path);
+            ASSERT_EQ(actual.failure, expected.failure) << "round " << round;
+            for (std::size_t row = 0; row < expected.rows.size(); ++row)
+                ASSERT_EQ(actual.rows[row], expected.rows[row]) << "round " << round << " row " << row;
+            if (path == Path::Batched) {
+                ASSERT_EQ(actual.written, expected.written) << "round " << round;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -180,4 +180,26 @@ TEST_F(ScratchDirectory, RandomFilesReadAsCellByCell) {
     }
 }
 
+// A file of many megabytes gives its bytes back while it is read: records
+// of every length, some cut by a large page's edge, must all read whole.
+TEST_F(ScratchDirectory, LongFileReadsWholeWhileItsBytesAreGivenBack) {
+    std::mt19937 random(20241216);
+    std::string bytes;
+    while (bytes.size() < (std::size_t{13} << 20)) {
+        std::string record;
+        for (int col = 0; col < GridStore::ColCount; ++col) {
+            record += std::string(random() % 40, static_cast<char>('a' + random() % 26));
+            record += col < GridStore::ColCount - 1 ? ';' : '#';
+        }
+        bytes += record;
+    }
+    WriteBytes(data_, bytes);
+
+    GridStore expected;
+    ReadCellByCell(expected, bytes, 1);
+    GridStore grid;
+    ASSERT_TRUE(LoadPortfolio(grid, 1, data_).ok);
+    ASSERT_TRUE(Picture(grid) == Picture(expected));
+}
+
 }  // namespace

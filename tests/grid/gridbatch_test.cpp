@@ -1,0 +1,226 @@
+#include "grid/changedcells.h"
+#include "grid/gridobserver.h"
+#include "grid/gridstore.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Everything the observer hears, a batch's cells listed row by row.
+class Recorder : public GridObserver {
+public:
+    explicit Recorder(const GridStore& store) : store_(store) {}
+    void CellChanged(int col, int row) override { calls.push_back("cell " + Cell(col, row)); }
+    void RowsChanged(int first, int last) override {
+        calls.push_back("rows " + std::to_string(first) + "-" + std::to_string(last));
+    }
+    void RowCountChanged(int oldCount, int newCount) override {
+        calls.push_back("count " + std::to_string(oldCount) + "->" + std::to_string(newCount) + " (store " +
+                        std::to_string(store_.RowCount()) + ")");
+    }
+    void ColumnMoved(int from, int to) override { calls.push_back("move " + std::to_string(from) + "->" + std::to_string(to)); }
+    void CellsChanged(const ChangedCells& cells) override {
+        std::string call = "changed ";
+        call += std::to_string(cells.FirstRow());
+        call += '-';
+        call += std::to_string(cells.LastRow());
+        call += ':';
+        for (int row = 0; row <= cells.LastRow() + 1; ++row)
+            for (int col = 0; col < GridStore::ColCount; ++col)
+                if (cells.Contains(col, row)) {
+                    call += ' ';
+                    call += Cell(col, row);
+                }
+        calls.push_back(call);
+    }
+
+    std::vector<std::string> calls;
+
+private:
+    std::string Cell(int col, int row) const {
+        return std::to_string(col) + "," + std::to_string(row) + "=" + std::string(store_.Cell(col, row));
+    }
+
+    const GridStore& store_;
+};
+
+using Step = void (*)(GridStore&);
+
+struct BatchCase {
+    const char* name;
+    int rowCount;
+    std::vector<Step> steps;  // run inside one batch
+    std::vector<std::string> calls;
+};
+
+void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
+
+GridStore::RowTexts Texts(const char* text) {
+    GridStore::RowTexts texts{};
+    texts.fill(text);
+    return texts;
+}
+
+const BatchCase kBatchCases[] = {
+    {"WritesToldOnceAtTheEnd",
+     10,
+     {[](GridStore& g) { g.SetCell(3, 2, "a"); }, [](GridStore& g) { g.SetCell(5, 2, "b"); },
+      [](GridStore& g) { g.SetCell(3, 4, "c"); }, [](GridStore& g) { g.SetCell(3, 2, "d"); }},
+     {"changed 2-4: 3,2=d 5,2=b 3,4=c"}},
+    {"HiddenRowsNotTold",
+     3,
+     {[](GridStore& g) { g.SetCell(1, 2, "a"); }, [](GridStore& g) { g.SetCell(1, 3, "b"); },
+      [](GridStore& g) { g.SetRowCells(5, Texts("r"), 1); }},
+     {"changed 2-2: 1,2=a"}},
+    {"RowWriteToldAsWholeRow",
+     10,
+     {[](GridStore& g) { g.SetRowCells(1, Texts("r"), 0b100); }},
+     {"changed 1-1: 0,1= 1,1= 2,1=r 3,1= 4,1= 5,1= 6,1= 7,1="}},
+    {"SetCellsToldByColumn",
+     10,
+     {[](GridStore& g) { g.SetCells(1, Texts("x"), 0b1001000); }},
+     {"changed 1-1: 3,1=x 6,1=x"}},
+    {"HigherCountsToldOnceFirst",
+     3,
+     {[](GridStore& g) { g.SetRowCount(4); }, [](GridStore& g) { g.SetCell(1, 3, "a"); },
+      [](GridStore& g) { g.SetRowCount(9); }},
+     {"count 3->9 (store 9)", "changed 3-3: 1,3=a"}},
+    {"LowerCountToldInOrder",
+     10,
+     {[](GridStore& g) { g.SetCell(1, 8, "a"); }, [](GridStore& g) { g.SetRowCount(12); },
+      [](GridStore& g) { g.SetRowCount(5); }, [](GridStore& g) { g.SetCell(1, 2, "b"); },
+      [](GridStore& g) { g.SetRowCount(6); }},
+     {"count 10->12 (store 12)", "changed 8-8: 1,8=a", "count 12->5 (store 5)", "count 5->6 (store 6)",
+      "changed 2-2: 1,2=b"}},
+    {"MoveToldAfterEarlierWrites",
+     10,
+     {[](GridStore& g) { g.SetCell(1, 2, "a"); }, [](GridStore& g) { g.MoveColumn(1, 3); },
+      [](GridStore& g) { g.SetCell(0, 2, "b"); }},
+     {"changed 2-2: 1,2=a", "move 1->3", "changed 2-2: 0,2=b"}},
+    {"NothingWrittenNothingTold", 10, {[](GridStore& g) { (void)g.Cell(1, 1); }}, {}},
+};
+
+class GridStoreBatch : public testing::TestWithParam<BatchCase> {};
+
+TEST_P(GridStoreBatch, TellsWhatWasWritten) {
+    const BatchCase& c = GetParam();
+    GridStore store(c.rowCount);
+    Recorder recorder(store);
+    store.SetObserver(&recorder);
+    {
+        GridStore::Batch batch(store);
+        EXPECT_FALSE(store.HearsEachWrite());
+        for (Step step : c.steps) step(store);
+    }
+    EXPECT_TRUE(store.HearsEachWrite());
+    EXPECT_EQ(recorder.calls, c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GridStoreBatch, testing::ValuesIn(kBatchCases),
+                         [](const testing::TestParamInfo<BatchCase>& info) { return info.param.name; });
+
+TEST(GridStoreBatch, FailureStillTellsWhatWasWritten) {
+    GridStore store(10);
+    Recorder recorder(store);
+    store.SetObserver(&recorder);
+    EXPECT_THROW(
+        {
+            GridStore::Batch outer(store);
+            {
+                GridStore::Batch inner(store);
+                store.SetCell(2, 1, "a");
+            }
+            EXPECT_TRUE(recorder.calls.empty()) << "told before the outer batch closed";
+            store.SetCell(8, 1, "b");
+        },
+        std::out_of_range);
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"changed 1-1: 2,1=a"});
+}
+
+TEST(GridStore, SetCellsOutsideABatchTellsEachColumn) {
+    GridStore store(10);
+    Recorder recorder(store);
+    store.SetObserver(&recorder);
+    store.SetCells(2, Texts("y"), 0b10000010);
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"cell 1,2=y", "cell 7,2=y"}));
+    // Empty texts store no row, as with SetCell.
+    store.SetCells(30, Texts(""), 0b10);
+    EXPECT_EQ(store.StoredRows(), 3);
+}
+
+// SetCells rewrites a row in its own block when the texts fit, with texts
+// that may be views into that block; random rows of every size catch a slip.
+TEST(GridStore, SetCellsMatchesPlainModel) {
+    std::mt19937 random(7);
+    GridStore store(20);
+    std::vector<std::array<std::string, GridStore::ColCount>> model(20);
+    const int lengths[] = {0, 1, 3, 9, 20, 127, 128, 300};
+    for (int step = 0; step < 3000; ++step) {
+        const int row = static_cast<int>(random() % model.size());
+        const unsigned mask = static_cast<unsigned>(random() % 256);
+        std::array<std::string, GridStore::ColCount> fresh;
+        GridStore::RowTexts texts{};
+        for (int col = 0; col < GridStore::ColCount; ++col) {
+            if (random() % 3 == 0) {
+                // Another cell's text of the same row, read from the store.
+                const int from = static_cast<int>(random() % GridStore::ColCount);
+                texts[col] = store.Cell(from, row);
+                fresh[col] = model[row][from];
+            } else {
+                fresh[col].assign(lengths[random() % std::size(lengths)], static_cast<char>('a' + random() % 26));
+                texts[col] = fresh[col];
+            }
+        }
+        store.SetCells(row, texts, mask);
+        for (int col = 0; col < GridStore::ColCount; ++col)
+            if (mask & (1u << col)) model[row][col] = fresh[col];
+        for (int col = 0; col < GridStore::ColCount; ++col)
+            ASSERT_EQ(std::string(store.Cell(col, row)), model[row][col]) << "step " << step << " col " << col;
+    }
+}
+
+// ChangedCells against a plain set of cells, with rows coming in order, back
+// to an earlier one and cell by cell, as loads and evaluations write them.
+TEST(ChangedCells, ContainsWhatWasAdded) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 200; ++round) {
+        ChangedCells cells;
+        std::set<std::pair<int, int>> model;
+        int row = 1 + static_cast<int>(random() % 5);
+        for (int step = 0; step < 60; ++step) {
+            const int move = static_cast<int>(random() % 8);
+            if (move < 3) ++row;
+            if (move == 3) row = 1 + static_cast<int>(random() % 40);
+            // Mostly the same few masks, so runs form and split.
+            const unsigned masks[] = {0b11101000, 0b11101000, 0b11111110, 1u << (random() % 8), 0};
+            const unsigned mask = masks[random() % std::size(masks)];
+            cells.Add(row, mask);
+            for (int col = 0; col < GridStore::ColCount; ++col)
+                if (mask & (1u << col)) model.insert({col, row});
+        }
+        for (int r = 0; r <= 80; ++r)
+            for (int col = 0; col < GridStore::ColCount; ++col)
+                ASSERT_EQ(cells.Contains(col, r), model.count({col, r}) == 1) << "round " << round << " " << col << "," << r;
+        if (model.empty()) {
+            EXPECT_TRUE(cells.Empty());
+            continue;
+        }
+        int first = model.begin()->second, last = first;
+        for (const auto& cell : model) {
+            first = std::min(first, cell.second);
+            last = std::max(last, cell.second);
+        }
+        EXPECT_EQ(cells.FirstRow(), first);
+        EXPECT_EQ(cells.LastRow(), last);
+    }
+}
+
+}  // namespace
