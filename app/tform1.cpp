@@ -79,7 +79,16 @@ void TForm1::CreateControls() {
     StringGrid1 = new StringGrid(store_, this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setAccessibleName(QStringLiteral("Positions"));
+    CreatePanel();
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(19);
+    StatusBar1->setSizeGripEnabled(true);
 
+    LayOutControls();
+}
+
+void TForm1::CreatePanel() {
     Panel2 = new Panel(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFixedHeight(49);
@@ -102,12 +111,9 @@ void TForm1::CreateControls() {
     Comission->setCursor(Qt::PointingHandCursor);
     // Read out by its label's caption, as a screen reader announces it.
     Label1->setBuddy(Comission);
+}
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setFixedHeight(19);
-    StatusBar1->setSizeGripEnabled(true);
-
+void TForm1::LayOutControls() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -68,6 +68,10 @@ private:
     StringGrid* StringGrid1 = nullptr;
 
     void CreateControls();
+    // Panel2 and what it holds: the commission box with its label, the buttons.
+    void CreatePanel();
+    // Grid above panel above status bar, and the tab order.
+    void LayOutControls();
     void ConnectEvents();
     AnsiString CommissionText() const;
     void Load(int margin);
