@@ -20,11 +20,6 @@ namespace {
 
 const QString DataFile = QStringLiteral("data.pdb");
 
-bool WriteFile(const QString& name, const QByteArray& bytes) {
-    QFile file(name);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 const QByteArray ThreePositions = "ACME;10;12 3/8;;13;;;#Soci\xE9t\xE9;5;20;;21;;;#Globex;1;2;;3;;;#";
 
 struct Heard {
@@ -78,22 +73,10 @@ QAccessibleInterface* Grid(TForm1& form) { return QAccessible::queryAccessibleIn
 
 }  // namespace
 
-class AccessibilityTest : public QObject {
+class AccessibilityTest : public QObject, private WindowFixture {
     Q_OBJECT
 
 private:
-    std::optional<TemporaryWorkingDirectory> directory_;
-    std::optional<ScopedFormatSettings> commaLocale_;
-    FakeDialogs boxes_;
-
-    std::unique_ptr<TForm1> ShowForm() {
-        auto form = std::make_unique<TForm1>(boxes_);
-        form->show();
-        form->activateWindow();
-        if (!QTest::qWaitForWindowActive(form.get())) qWarning("the window did not become active");
-        return form;
-    }
-
     static void ClickCell(TForm1& form, int col, int row) {
         QTest::mouseClick(Controls(form).grid, Qt::LeftButton, {}, Controls(form).grid->CellRect(col, row).center());
     }
@@ -104,16 +87,11 @@ private slots:
     void initTestCase() { QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000); }
 
     void init() {
-        directory_.emplace();
-        commaLocale_.emplace(',', '.');
-        boxes_ = FakeDialogs();
-        Application::Instance()->SetBoxes(&boxes_);
+        SetUpWindowTest();
         QVERIFY(WriteFile(DataFile, ThreePositions));
     }
     void cleanup() {
-        Application::Instance()->SetBoxes(nullptr);
-        commaLocale_.reset();
-        directory_.reset();
+        TearDownWindowTest();
     }
 
     void gridIsATableOfThePositions() {

@@ -6,8 +6,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QFile>
+
+#include <csignal>
+#include <memory>
 #include <optional>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +24,7 @@
 #include "app/dialogs.h"
 #include "app/stringgrid.h"
 #include "app/tform1.h"
+#include "calc/numberformatsettings.h"
 
 // The main window's controls, found as anything outside the window finds
 // them: by object name, which is each control's design name.
@@ -107,6 +114,68 @@ public:
 private:
     QString previous_;
     QTemporaryDir directory_;
+};
+
+inline QByteArray ReadFile(const QString& name) {
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+inline bool WriteFile(const QString& name, const QByteArray& bytes) {
+    QFile file(name);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Makes writes beyond `bytes` fail with "File too large" while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+// What a test of the main window starts from: a fresh temporary working
+// directory, decimal commas, and boxes that FakeDialogs answers. The test
+// class calls SetUpWindowTest from init() and TearDownWindowTest from
+// cleanup().
+class WindowFixture {
+protected:
+    void SetUpWindowTest() {
+        directory_.emplace();
+        commaLocale_.emplace(',', '.');
+        boxes_ = FakeDialogs();
+        Application::Instance()->SetBoxes(&boxes_);
+    }
+    void TearDownWindowTest() {
+        Application::Instance()->SetBoxes(nullptr);
+        commaLocale_.reset();
+        directory_.reset();
+    }
+
+    std::unique_ptr<TForm1> CreateForm() { return std::make_unique<TForm1>(boxes_); }
+
+    // Created, shown and active, as after start-up.
+    std::unique_ptr<TForm1> ShowForm() {
+        auto form = CreateForm();
+        form->show();
+        form->activateWindow();
+        if (!QTest::qWaitForWindowActive(form.get())) qWarning("the window did not become active");
+        return form;
+    }
+
+    std::optional<TemporaryWorkingDirectory> directory_;
+    std::optional<ScopedFormatSettings> commaLocale_;
+    FakeDialogs boxes_;
 };
 
 // Runs a QtTest class under the program's own application object.

@@ -5,10 +5,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 
-#include <csignal>
 #include <memory>
 
-#include <sys/resource.h>
 
 #include "apptestsupport.h"
 #include "app/panel.h"
@@ -19,17 +17,6 @@ namespace {
 
 const QString DataFile = QStringLiteral("data.pdb");
 
-QByteArray ReadFile(const QString& name) {
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteFile(const QString& name, const QByteArray& bytes) {
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 QByteArray Records(int count) {
     QByteArray bytes;
     for (int i = 1; i <= count; ++i) bytes += "Stock" + QByteArray::number(i) + ";10;12 3/8;;13;;;#";
@@ -38,22 +25,6 @@ QByteArray Records(int count) {
 
 QString Cell(TForm1& form, int col, int row) { return QString::fromStdString(std::string(form.Store().Cell(col, row))); }
 
-// Makes writes beyond `bytes` fail with "File too large" while it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
-private:
-    rlimit saved_{};
-};
-
 bool HasFocus(QWidget* widget) {
     QWidget* focus = QApplication::focusWidget();
     return focus && (focus == widget || widget->isAncestorOf(focus));
@@ -61,23 +32,11 @@ bool HasFocus(QWidget* widget) {
 
 }  // namespace
 
-class TForm1Test : public QObject {
+class TForm1Test : public QObject, private WindowFixture {
     Q_OBJECT
 
 private:
-    std::optional<TemporaryWorkingDirectory> directory_;
-    std::optional<ScopedFormatSettings> commaLocale_;
-    FakeDialogs boxes_;
-
     std::unique_ptr<TForm1> CreateForm() { return std::make_unique<TForm1>(boxes_); }
-
-    std::unique_ptr<TForm1> ShowForm() {
-        auto form = CreateForm();
-        form->show();
-        form->activateWindow();
-        if (!QTest::qWaitForWindowActive(form.get())) qWarning("the window did not become active");
-        return form;
-    }
 
     void ClickCell(TForm1& form, int col, int row) {
         const QRect cell = Controls(form).grid->CellRect(col, row);
@@ -87,15 +46,10 @@ private:
 
 private slots:
     void init() {
-        directory_.emplace();
-        commaLocale_.emplace(',', '.');
-        boxes_ = FakeDialogs();
-        Application::Instance()->SetBoxes(&boxes_);
+        SetUpWindowTest();
     }
     void cleanup() {
-        Application::Instance()->SetBoxes(nullptr);
-        commaLocale_.reset();
-        directory_.reset();
+        TearDownWindowTest();
     }
 
     void startUpLoadsTheDataFile_data() {
@@ -111,7 +65,7 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(int, rowCount);
         QFETCH(QStringList, boxes);
-        if (!file.isNull()) WriteFile(DataFile, file);
+        if (!file.isNull()) QVERIFY(WriteFile(DataFile, file));
 
         auto form = CreateForm();
         QCOMPARE(boxes_.Kinds(), boxes);
@@ -279,7 +233,7 @@ private slots:
     void exitAsksAndCloses() {
         QFETCH(bool, answerYes);
         QFETCH(QByteArray, fileAfter);
-        WriteFile(DataFile, Records(2));
+        QVERIFY(WriteFile(DataFile, Records(2)));
         auto form = ShowForm();
         boxes_.answerYes = answerYes;
         QTest::mouseClick(Controls(*form).exit, Qt::LeftButton);
@@ -301,7 +255,7 @@ private slots:
     }
 
     void closingTheWindowAsksNothing() {
-        WriteFile(DataFile, Records(2));
+        QVERIFY(WriteFile(DataFile, Records(2)));
         auto form = ShowForm();
         form->Store().SetCell(0, 1, "edited");
         QVERIFY(form->close());
@@ -310,7 +264,7 @@ private slots:
     }
 
     void successfulSaveShowsNothing() {
-        WriteFile(DataFile, Records(1));
+        QVERIFY(WriteFile(DataFile, Records(1)));
         auto form = ShowForm();
         form->Store().SetCell(0, 1, "edited");
         QTest::mouseClick(Controls(*form).save, Qt::LeftButton);
@@ -336,7 +290,7 @@ private slots:
         if (directoryInTheWay)
             QVERIFY(QDir().mkdir(DataFile));
         else
-            WriteFile(DataFile, previous);
+            QVERIFY(WriteFile(DataFile, previous));
         auto form = ShowForm();
         const Controls controls(*form);
         boxes_ = FakeDialogs();
@@ -372,7 +326,7 @@ private slots:
         QFETCH(bool, fileThere);
         QFETCH(int, rowCount);
         QFETCH(QString, stockInRow1);
-        WriteFile(DataFile, Records(2));
+        QVERIFY(WriteFile(DataFile, Records(2)));
         auto form = ShowForm();
         form->Store().SetCell(0, 1, "edited");
         if (!fileThere) QVERIFY(QFile::remove(DataFile));
@@ -383,7 +337,7 @@ private slots:
     }
 
     void clickInTheGridEvaluatesTheRows() {
-        WriteFile(DataFile, "ACME;10;12 3/8;;13;;;#");
+        QVERIFY(WriteFile(DataFile, "ACME;10;12 3/8;;13;;;#"));
         auto form = ShowForm();
         ClickCell(*form, 0, 2);
         QVERIFY(boxes_.boxes.empty());
@@ -411,7 +365,7 @@ private slots:
         QFETCH(QString, commission);
         QFETCH(QString, message);
         QFETCH(QStringList, row1);
-        WriteFile(DataFile, ";;;old;;old;old;old#;;;old;;old;old;old#");
+        QVERIFY(WriteFile(DataFile, ";;;old;;old;old;old#;;;old;;old;old;old#"));
         auto form = ShowForm();
         Controls(*form).commission->setText(commission);
         ClickCell(*form, 1, 2);

@@ -10,13 +10,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <csignal>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -31,16 +29,6 @@ namespace {
 
 const QString DataFile = QStringLiteral("data.pdb");
 constexpr uid_t Nobody = 65534;
-
-QByteArray ReadFile(const QString& name) {
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool WriteFile(const QString& name, const QByteArray& bytes) {
-    QFile file(name);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QByteArray Cell(TForm1& form, int col, int row) {
     const std::string_view text = form.Store().Cell(col, row);
@@ -93,40 +81,12 @@ QString InChild(const std::function<QString()>& body) {
     return QString::fromUtf8(answer);
 }
 
-// Makes writes beyond `bytes` fail with "File too large" while it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
-private:
-    rlimit saved_{};
-};
-
 }  // namespace
 
-class UserFilesTest : public QObject {
+class UserFilesTest : public QObject, private WindowFixture {
     Q_OBJECT
 
 private:
-    std::optional<TemporaryWorkingDirectory> directory_;
-    std::optional<ScopedFormatSettings> commaLocale_;
-    FakeDialogs boxes_;
-
-    std::unique_ptr<TForm1> ShowForm() {
-        auto form = std::make_unique<TForm1>(boxes_);
-        form->show();
-        form->activateWindow();
-        if (!QTest::qWaitForWindowActive(form.get())) qWarning("the window did not become active");
-        return form;
-    }
-
     // Tab from "Reload data" into the grid: the editor opens on the first
     // cell without a click, so nothing is evaluated.
     static QLineEdit* TabIntoGrid(TForm1& form) {
@@ -137,15 +97,10 @@ private:
 
 private slots:
     void init() {
-        directory_.emplace();
-        commaLocale_.emplace(',', '.');
-        boxes_ = FakeDialogs();
-        Application::Instance()->SetBoxes(&boxes_);
+        SetUpWindowTest();
     }
     void cleanup() {
-        Application::Instance()->SetBoxes(nullptr);
-        commaLocale_.reset();
-        directory_.reset();
+        TearDownWindowTest();
     }
 
     void singleByteTextsShownEditedAndKept_data() {

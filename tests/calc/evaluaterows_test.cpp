@@ -426,6 +426,22 @@ std::vector<Row> GeneratedRows(std::mt19937& random, char decimal, int count) {
     return rows;
 }
 
+// The paths that write a row at once (no observer, or a batch open) against
+// the write-by-write run: the same cells, the same failure, and in a batch
+// the same cells told as written.
+void ExpectEveryPathLikeWriteByWrite(const std::vector<Row>& rows, int rowCount, const std::string& commission) {
+    const Outcome expected = Evaluate(rows, rowCount, commission, Path::WriteByWrite);
+    for (const Path path : {Path::NoObserver, Path::Batched}) {
+        const Outcome actual = Evaluate(rows, rowCount, commission, path);
+        ASSERT_EQ(actual.failure, expected.failure);
+        for (std::size_t row = 0; row < expected.rows.size(); ++row)
+            ASSERT_EQ(actual.rows[row], expected.rows[row]) << "row " << row;
+        if (path == Path::Batched) {
+            ASSERT_EQ(actual.written, expected.written);
+        }
+    }
+}
+
 // The evaluation that nobody hears write by write works a row out on its own
 // texts; it must leave every cell, the failure and the cells told as written
 // exactly as the one that writes into the grid step by step.
@@ -439,16 +455,9 @@ TEST(EvaluateRows, UnheardRunsMatchTheWriteByWriteRun) {
         const std::vector<Row> rows = GeneratedRows(random, decimal, 1 + static_cast<int>(random() % 12));
         // Sometimes rows below the count stay hidden.
         const int rowCount = static_cast<int>(rows.size()) + 1 - static_cast<int>(random() % 3 == 0);
-        const Outcome expected = Evaluate(rows, rowCount, commission, Path::WriteByWrite);
-        for (const Path path : {Path::NoObserver, Path::Batched}) {
-            const Outcome actual = Evaluate(rows, rowCount, commission, path);
-            ASSERT_EQ(actual.failure, expected.failure) << "round " << round;
-            for (std::size_t row = 0; row < expected.rows.size(); ++row)
-                ASSERT_EQ(actual.rows[row], expected.rows[row]) << "round " << round << " row " << row;
-            if (path == Path::Batched) {
-                ASSERT_EQ(actual.written, expected.written) << "round " << round;
-            }
-        }
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ExpectEveryPathLikeWriteByWrite(rows, rowCount, commission);
+        if (HasFatalFailure()) return;
     }
 }
 
@@ -477,16 +486,9 @@ TEST(EvaluateRows, RowsSharedWithASecondThreadMatchTheWriteByWriteRun) {
         }
         const std::string commission = round == 5 ? "     " : Decimal("9", decimal, "99");
         const int rowCount = static_cast<int>(rows.size()) + 1 + (round % 3 == 0 ? 3 : 0);
-        const Outcome expected = Evaluate(rows, rowCount, commission, Path::WriteByWrite);
-        for (const Path path : {Path::NoObserver, Path::Batched}) {
-            const Outcome actual = Evaluate(rows, rowCount, commission, path);
-            ASSERT_EQ(actual.failure, expected.failure) << "round " << round;
-            for (std::size_t row = 0; row < expected.rows.size(); ++row)
-                ASSERT_EQ(actual.rows[row], expected.rows[row]) << "round " << round << " row " << row;
-            if (path == Path::Batched) {
-                ASSERT_EQ(actual.written, expected.written) << "round " << round;
-            }
-        }
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ExpectEveryPathLikeWriteByWrite(rows, rowCount, commission);
+        if (HasFatalFailure()) return;
     }
 }
 
