@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/celltext.h"
+#include "app/gridgeometry.h"
 #include "grid/gridobserver.h"
 #include "grid/gridstore.h"
 
 #include <QFrame>
 
-#include <array>
 #include <functional>
 
 class CellEditor;
@@ -26,8 +26,8 @@ class StringGrid : public QFrame, private GridObserver {
     Q_OBJECT
 
 public:
-    static constexpr int RowHeight = 24;
-    static constexpr int GridLine = 1;
+    static constexpr int RowHeight = GridGeometry::RowHeight;
+    static constexpr int GridLine = GridGeometry::GridLine;
 
     explicit StringGrid(GridStore& store, QWidget* parent = nullptr);
     ~StringGrid() override;
@@ -90,17 +90,8 @@ private:
     void ColumnMoved(int from, int to) override;
     void CellsChanged(const ChangedCells& cells) override;
 
-    // Geometry; x and y in the grid's coordinates.
-    int DataTop() const;
-    int ColLeft(int col) const;
-    int RowTop(int row) const;
-    QRect CellArea(int col, int row) const;
-    int SizingColumnAt(int x) const;
-    bool InHeader(int y) const;
-    int FullyVisibleRows() const;
-    int FullyVisibleCols() const;
-    bool ColFullyVisible(int col) const;
-    int MaxTopRow() const;
+    // Where the cells are in the view as it is now.
+    GridGeometry Geometry() const;
     int LastRow() const { return store_.RowCount() - 1; }
 
     void ScrollIntoView(int col, int row);
@@ -127,7 +118,7 @@ private:
 
     GridStore& store_;
     CellEditor* editor_;
-    std::array<int, GridStore::ColCount> widths_;
+    GridGeometry::Widths widths_;
     int defaultWidth_ = 64;
 
     int col_ = 0;
