@@ -1,6 +1,7 @@
 #include "app/stringgrid.h"
 
 #include "app/celleditor.h"
+#include "app/cellmove.h"
 #include "app/celltext.h"
 #include "app/stringgridaccessible.h"
 
@@ -89,14 +90,6 @@ void StringGrid::ScrollIntoView(int col, int row) {
     geometry.ScrollIntoView(col, row);
     topRow_ = geometry.topRow;
     leftCol_ = geometry.leftCol;
-}
-
-void StringGrid::ScrollRows(int delta) {
-    const int top = std::clamp(topRow_ + delta, 1, Geometry().MaxTopRow());
-    if (top == topRow_) return;
-    topRow_ = top;
-    update();
-    PlaceEditor();
 }
 
 void StringGrid::MoveTo(int col, int row, bool extend) {
@@ -293,65 +286,27 @@ bool StringGrid::focusNextPrevChild(bool next) {
 // ---- user input ----
 
 void StringGrid::keyPressEvent(QKeyEvent* event) {
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    const int last = LastRow();
-    int col = col_;
-    int row = row_;
-    int scroll = 0;
-    switch (event->key()) {
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            if (ctrl) {
-                ScrollRows(event->key() == Qt::Key_Up ? -1 : 1);
-                event->accept();
-                return;
-            }
-            row += event->key() == Qt::Key_Up ? -1 : 1;
-            break;
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown: {
-            const int rows = Geometry().FullyVisibleRows();
-            const bool down = event->key() == Qt::Key_PageDown;
-            if (ctrl) {
-                row = down ? topRow_ + std::max(1, rows) - 1 : topRow_;
-            } else {
-                scroll = (down ? 1 : -1) * std::max(1, rows - 1);
-                row += scroll;
-            }
-            break;
-        }
-        case Qt::Key_Left:
-        case Qt::Key_Right: {
-            const int step = ctrl ? std::max(1, Geometry().FullyVisibleCols() - 1) : 1;
-            col += event->key() == Qt::Key_Left ? -step : step;
-            break;
-        }
-        case Qt::Key_Home:
-            col = 0;
-            if (ctrl) row = 1;
-            break;
-        case Qt::Key_End:
-            col = GridStore::ColCount - 1;
-            if (ctrl) row = last;
-            break;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-            event->accept();
-            return;
-        default:
-            QFrame::keyPressEvent(event);
-            return;
+    const CellMove move = CellMove::ForKey(Geometry(), col_, row_, event->key(), event->modifiers());
+    if (move.kind == CellMove::Kind::Ignored) {
+        QFrame::keyPressEvent(event);
+        return;
     }
     event->accept();
-    if (last < 1) return;
-    col = std::clamp(col, 0, GridStore::ColCount - 1);
-    row = std::clamp(row, 1, last);
-    if (col == col_ && row == row_) return;
-    if (scroll) topRow_ = std::clamp(topRow_ + scroll, 1, Geometry().MaxTopRow());
-    MoveTo(col, row, shift);
-    emit Click();
+    Apply(move);
+}
+
+// A move of the current cell by the user is a click; scrolling alone is not.
+void StringGrid::Apply(const CellMove& move) {
+    if (move.kind == CellMove::Kind::Scroll) {
+        topRow_ = move.topRow;
+        update();
+        PlaceEditor();
+    } else if (move.kind == CellMove::Kind::Move) {
+        topRow_ = move.topRow;
+        leftCol_ = move.leftCol;
+        MoveTo(move.col, move.row, move.extend);
+        emit Click();
+    }
 }
 
 void StringGrid::Wheel(const QWheelEvent& event) {

@@ -10,6 +10,7 @@
 #include <functional>
 
 class CellEditor;
+struct CellMove;
 class QLineEdit;
 
 // Reproduces the VCL's TStringGrid as the position grid uses it.
@@ -95,8 +96,8 @@ private:
     int LastRow() const { return store_.RowCount() - 1; }
 
     void ScrollIntoView(int col, int row);
-    void ScrollRows(int delta);
     void MoveTo(int col, int row, bool extend);
+    void Apply(const CellMove& move);
     void UpdateRows(int first, int last);
 
     void EnterGrid();
