@@ -22,7 +22,6 @@ namespace {
 
 constexpr int Pitch = GridGeometry::Pitch;
 constexpr int TextInset = 2;
-constexpr int WheelNotch = 120;
 
 }  // namespace
 
@@ -188,7 +187,7 @@ void StringGrid::EnterGrid() {
         // grid holds the focus.
         qApp->installEventFilter(this);
         watchingWheel_ = true;
-        wheelRest_ = 0;
+        wheel_.Clear();
         update();
     }
 }
@@ -310,16 +309,9 @@ void StringGrid::Apply(const CellMove& move) {
 }
 
 void StringGrid::Wheel(const QWheelEvent& event) {
-    wheelRest_ += event.angleDelta().y();
-    while (wheelRest_ >= WheelNotch || wheelRest_ <= -WheelNotch) {
-        // A positive rotation turns the wheel away from the user: up.
-        const int step = wheelRest_ > 0 ? -1 : 1;
-        wheelRest_ += step * WheelNotch;
-        const int row = std::clamp(row_ + step, 1, std::max(1, LastRow()));
-        if (row == row_ || LastRow() < 1) continue;
-        MoveTo(col_, row, false);
-        emit Click();
-    }
+    wheel_.Turn(event.angleDelta().y());
+    // Each notch is a move of its own, with its own click.
+    while (const int step = wheel_.Take()) Apply(CellMove::ForWheelNotch(Geometry(), col_, row_, step));
 }
 
 bool StringGrid::eventFilter(QObject* watched, QEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "app/celltext.h"
 #include "app/gridgeometry.h"
+#include "app/wheelnotches.h"
 #include "grid/gridobserver.h"
 #include "grid/gridstore.h"
 
@@ -140,7 +141,7 @@ private:
     bool writing_ = false;
     bool refocusing_ = false;
     bool watchingWheel_ = false;
-    int wheelRest_ = 0;
+    WheelNotches wheel_;
 
     Drag drag_ = Drag::None;
     int dragCol_ = -1;
