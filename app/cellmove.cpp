@@ -45,7 +45,7 @@ CellMove CellMove::ForKey(const GridGeometry& geometry, int col, int row, int ke
                 const int toRow = down ? geometry.topRow + std::max(1, rows) - 1 : geometry.topRow;
                 return Towards(geometry, col, row, col, toRow, 0, shift);
             }
-            // A page keeps one row of the last one in sight.
+            // A page is the fully visible rows less one: the row at its edge stays in sight.
             const int scroll = (down ? 1 : -1) * std::max(1, rows - 1);
             return Towards(geometry, col, row, col, row + scroll, scroll, shift);
         }
@@ -56,12 +56,14 @@ CellMove CellMove::ForKey(const GridGeometry& geometry, int col, int row, int ke
         }
         case Qt::Key_Home:
             return Towards(geometry, col, row, 0, ctrl ? 1 : row, 0, shift);
-        case Qt::Key_End:
-            return Towards(geometry, col, row, GridGeometry::ColCount - 1, ctrl ? geometry.rowCount - 1 : row, 0, shift);
+        case Qt::Key_End: {
+            const int toRow = ctrl ? geometry.rowCount - 1 : row;
+            return Towards(geometry, col, row, GridGeometry::ColCount - 1, toRow, 0, shift);
+        }
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Escape:
-            // The editor's keys; they never reach the grid's base class.
+            // Taken here, so that they go no further up to the window.
             return Staying(geometry, col, row);
         default:
             return {Kind::Ignored, col, row, geometry.topRow, geometry.leftCol};

@@ -68,8 +68,6 @@ void StringGrid::SetColWidth(int col, int width) {
 int StringGrid::Col() const { return col_; }
 int StringGrid::Row() const { return row_; }
 
-QRect StringGrid::CellRect(int col, int row) const { return Geometry().CellRect(col, row); }
-
 bool StringGrid::IsEditorOpen() const { return !editor_->isHidden(); }
 
 QLineEdit* StringGrid::Editor() const { return editor_; }
@@ -77,6 +75,8 @@ QLineEdit* StringGrid::Editor() const { return editor_; }
 // ---- geometry ----
 
 GridGeometry StringGrid::Geometry() const { return {contentsRect(), widths_, store_.RowCount(), topRow_, leftCol_}; }
+
+QRect StringGrid::CellRect(int col, int row) const { return Geometry().CellRect(col, row); }
 
 int StringGrid::ColumnAt(int x) const { return Geometry().ColumnAt(x); }
 

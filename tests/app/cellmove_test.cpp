@@ -76,10 +76,12 @@ private slots:
         row("Down with no position rows", Designed(1), 0, 1, Qt::Key_Down, none, Outcome(Kind::Stay, 0, 1));
 
         row("Ctrl+Down scrolls only", Designed(), 0, 1, Qt::Key_Down, ctrl, Outcome(Kind::Scroll, 0, 1, 2));
-        row("Ctrl+Shift+Down scrolls only", Designed(), 0, 1, Qt::Key_Down, ctrl | shift, Outcome(Kind::Scroll, 0, 1, 2));
+        row("Ctrl+Shift+Down scrolls only", Designed(), 0, 1, Qt::Key_Down, ctrl | shift,
+            Outcome(Kind::Scroll, 0, 1, 2));
         row("Ctrl+Up", Designed(20, 5), 0, 9, Qt::Key_Up, ctrl, Outcome(Kind::Scroll, 0, 9, 4));
         row("Ctrl+Up at the top", Designed(), 0, 1, Qt::Key_Up, ctrl, Outcome(Kind::Stay, 0, 1));
-        row("Ctrl+Down at the last top row", Designed(20, 11), 0, 11, Qt::Key_Down, ctrl, Outcome(Kind::Stay, 0, 11, 11));
+        row("Ctrl+Down at the last top row", Designed(20, 11), 0, 11, Qt::Key_Down, ctrl,
+            Outcome(Kind::Stay, 0, 11, 11));
         row("Ctrl+Down with all rows in view", Designed(10), 0, 1, Qt::Key_Down, ctrl, Outcome(Kind::Stay, 0, 1));
 
         row("PgDn: a page less one", Designed(), 0, 1, Qt::Key_PageDown, none, Outcome(Kind::Move, 0, 9, 9));
