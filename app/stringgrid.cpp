@@ -1,6 +1,7 @@
 #include "app/stringgrid.h"
 
 #include "app/celleditor.h"
+#include "app/cellmove.h"
 #include "app/celltext.h"
 #include "app/stringgridaccessible.h"
 
@@ -15,17 +16,12 @@
 
 #include <algorithm>
 #include <functional>
-#include <cstdlib>
 #include <string_view>
 
 namespace {
 
-constexpr int Pitch = StringGrid::RowHeight + StringGrid::GridLine;
+constexpr int Pitch = GridGeometry::Pitch;
 constexpr int TextInset = 2;
-constexpr int WheelNotch = 120;
-// The sizing zone around a column's right edge.
-constexpr int SizeZoneLeft = 3;
-constexpr int SizeZoneRight = 4;
 
 }  // namespace
 
@@ -72,122 +68,27 @@ void StringGrid::SetColWidth(int col, int width) {
 int StringGrid::Col() const { return col_; }
 int StringGrid::Row() const { return row_; }
 
-QRect StringGrid::CellRect(int col, int row) const { return CellArea(col, row); }
-
 bool StringGrid::IsEditorOpen() const { return !editor_->isHidden(); }
 
 QLineEdit* StringGrid::Editor() const { return editor_; }
 
 // ---- geometry ----
 
-int StringGrid::DataTop() const { return contentsRect().top() + Pitch; }
+GridGeometry StringGrid::Geometry() const { return {contentsRect(), widths_, store_.RowCount(), topRow_, leftCol_}; }
 
-int StringGrid::ColLeft(int col) const {
-    int x = contentsRect().left();
-    for (int c = leftCol_; c < col; ++c) x += widths_[c] + GridLine;
-    for (int c = col; c < leftCol_; ++c) x -= widths_[c] + GridLine;
-    return x;
-}
+QRect StringGrid::CellRect(int col, int row) const { return Geometry().CellRect(col, row); }
 
-int StringGrid::RowTop(int row) const {
-    if (row == 0) return contentsRect().top();
-    return DataTop() + (row - topRow_) * Pitch;
-}
+int StringGrid::ColumnAt(int x) const { return Geometry().ColumnAt(x); }
 
-QRect StringGrid::CellArea(int col, int row) const {
-    if (col < 0 || col >= GridStore::ColCount || row < 0 || row >= store_.RowCount()) return {};
-    const QRect view = contentsRect();
-    const QRect cell(ColLeft(col), RowTop(row), widths_[col], RowHeight);
-    QRect band = view;
-    if (row == 0) {
-        band.setHeight(std::min(view.height(), Pitch));
-    } else {
-        band.setTop(DataTop());
-    }
-    return cell & band;
-}
-
-int StringGrid::ColumnAt(int x) const {
-    const QRect view = contentsRect();
-    if (x < view.left() || x > view.right()) return -1;
-    int left = view.left();
-    for (int c = leftCol_; c < GridStore::ColCount; ++c) {
-        left += widths_[c] + GridLine;
-        if (x < left) return c;
-    }
-    return -1;
-}
-
-int StringGrid::RowAt(int y) const {
-    const QRect view = contentsRect();
-    if (y < view.top() || y > view.bottom()) return -1;
-    if (y < DataTop()) return 0;
-    const int row = topRow_ + (y - DataTop()) / Pitch;
-    return row < store_.RowCount() ? row : -1;
-}
-
-bool StringGrid::InHeader(int y) const {
-    const QRect view = contentsRect();
-    return y >= view.top() && y <= view.bottom() && y < DataTop();
-}
-
-int StringGrid::SizingColumnAt(int x) const {
-    // Narrow columns have overlapping zones: the nearest edge wins, and of
-    // equal ones the rightmost, so a column shrunk to nothing can be pulled
-    // out again.
-    int best = -1;
-    int bestDistance = 0;
-    int edge = contentsRect().left();
-    for (int c = leftCol_; c < GridStore::ColCount; ++c) {
-        edge += widths_[c];
-        if (x >= edge - SizeZoneLeft && x <= edge + SizeZoneRight) {
-            const int distance = std::abs(x - edge);
-            if (best < 0 || distance <= bestDistance) {
-                best = c;
-                bestDistance = distance;
-            }
-        }
-        edge += GridLine;
-    }
-    return best;
-}
-
-int StringGrid::FullyVisibleRows() const {
-    const int room = contentsRect().bottom() + 1 - DataTop();
-    return std::max(0, (room + GridLine) / Pitch);
-}
-
-bool StringGrid::ColFullyVisible(int col) const {
-    return col >= leftCol_ && ColLeft(col) + widths_[col] <= contentsRect().right() + 1;
-}
-
-int StringGrid::FullyVisibleCols() const {
-    int count = 0;
-    for (int c = leftCol_; c < GridStore::ColCount && ColFullyVisible(c); ++c) ++count;
-    return count;
-}
-
-int StringGrid::MaxTopRow() const { return std::max(1, store_.RowCount() - std::max(1, FullyVisibleRows())); }
+int StringGrid::RowAt(int y) const { return Geometry().RowAt(y); }
 
 // ---- moving around ----
 
 void StringGrid::ScrollIntoView(int col, int row) {
-    const int rows = FullyVisibleRows();
-    if (row < topRow_ || rows == 0) {
-        topRow_ = row;
-    } else if (row > topRow_ + rows - 1) {
-        topRow_ = row - rows + 1;
-    }
-    if (col < leftCol_) leftCol_ = col;
-    while (leftCol_ < col && !ColFullyVisible(col)) ++leftCol_;
-}
-
-void StringGrid::ScrollRows(int delta) {
-    const int top = std::clamp(topRow_ + delta, 1, MaxTopRow());
-    if (top == topRow_) return;
-    topRow_ = top;
-    update();
-    PlaceEditor();
+    GridGeometry geometry = Geometry();
+    geometry.ScrollIntoView(col, row);
+    topRow_ = geometry.topRow;
+    leftCol_ = geometry.leftCol;
 }
 
 void StringGrid::MoveTo(int col, int row, bool extend) {
@@ -204,19 +105,19 @@ void StringGrid::MoveTo(int col, int row, bool extend) {
 }
 
 void StringGrid::UpdateRows(int first, int last) {
-    const QRect view = contentsRect();
+    const GridGeometry geometry = Geometry();
+    const QRect& view = geometry.view;
     if (first == 0) update(QRect(view.left(), view.top(), view.width(), Pitch) & view);
-    const int lo = std::max(first, topRow_);
-    const int hi = std::min({last, LastRow(), topRow_ + FullyVisibleRows()});
-    if (lo > hi) return;
-    update(QRect(view.left(), RowTop(lo), view.width(), (hi - lo + 1) * Pitch) & view);
+    const GridGeometry::Rows rows = geometry.RowsInView(first, last);
+    if (rows.IsEmpty()) return;
+    update(QRect(view.left(), geometry.RowTop(rows.first), view.width(), (rows.last - rows.first + 1) * Pitch) & view);
 }
 
 // ---- the store's changes ----
 
 void StringGrid::CellChanged(int col, int row) {
     if (row >= store_.RowCount()) return;
-    update(CellArea(col, row));
+    update(CellRect(col, row));
     AnnounceTexts(row, row, [col](int c, int) { return c == col; });
     if (writing_ || !shown_ || col != col_ || row != row_) return;
     editorWanted_ = true;
@@ -286,7 +187,7 @@ void StringGrid::EnterGrid() {
         // grid holds the focus.
         qApp->installEventFilter(this);
         watchingWheel_ = true;
-        wheelRest_ = 0;
+        wheel_.Clear();
         update();
     }
 }
@@ -307,7 +208,7 @@ void StringGrid::LeaveGrid(Qt::FocusReason reason) {
 
 void StringGrid::PlaceEditor(bool reload, Qt::FocusReason reason) {
     QRect area;
-    if (editorWanted_ && store_.RowCount() > 1) area = CellArea(col_, row_);
+    if (editorWanted_ && store_.RowCount() > 1) area = CellRect(col_, row_);
     if (area.isEmpty()) {
         HideEditor();
         return;
@@ -384,78 +285,33 @@ bool StringGrid::focusNextPrevChild(bool next) {
 // ---- user input ----
 
 void StringGrid::keyPressEvent(QKeyEvent* event) {
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    const int last = LastRow();
-    int col = col_;
-    int row = row_;
-    int scroll = 0;
-    switch (event->key()) {
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            if (ctrl) {
-                ScrollRows(event->key() == Qt::Key_Up ? -1 : 1);
-                event->accept();
-                return;
-            }
-            row += event->key() == Qt::Key_Up ? -1 : 1;
-            break;
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown: {
-            const int rows = FullyVisibleRows();
-            const bool down = event->key() == Qt::Key_PageDown;
-            if (ctrl) {
-                row = down ? topRow_ + std::max(1, rows) - 1 : topRow_;
-            } else {
-                scroll = (down ? 1 : -1) * std::max(1, rows - 1);
-                row += scroll;
-            }
-            break;
-        }
-        case Qt::Key_Left:
-        case Qt::Key_Right: {
-            const int step = ctrl ? std::max(1, FullyVisibleCols() - 1) : 1;
-            col += event->key() == Qt::Key_Left ? -step : step;
-            break;
-        }
-        case Qt::Key_Home:
-            col = 0;
-            if (ctrl) row = 1;
-            break;
-        case Qt::Key_End:
-            col = GridStore::ColCount - 1;
-            if (ctrl) row = last;
-            break;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-            event->accept();
-            return;
-        default:
-            QFrame::keyPressEvent(event);
-            return;
+    const CellMove move = CellMove::ForKey(Geometry(), col_, row_, event->key(), event->modifiers());
+    if (move.kind == CellMove::Kind::Ignored) {
+        QFrame::keyPressEvent(event);
+        return;
     }
     event->accept();
-    if (last < 1) return;
-    col = std::clamp(col, 0, GridStore::ColCount - 1);
-    row = std::clamp(row, 1, last);
-    if (col == col_ && row == row_) return;
-    if (scroll) topRow_ = std::clamp(topRow_ + scroll, 1, MaxTopRow());
-    MoveTo(col, row, shift);
-    emit Click();
+    Apply(move);
+}
+
+// A move of the current cell by the user is a click; scrolling alone is not.
+void StringGrid::Apply(const CellMove& move) {
+    if (move.kind == CellMove::Kind::Scroll) {
+        topRow_ = move.topRow;
+        update();
+        PlaceEditor();
+    } else if (move.kind == CellMove::Kind::Move) {
+        topRow_ = move.topRow;
+        leftCol_ = move.leftCol;
+        MoveTo(move.col, move.row, move.extend);
+        emit Click();
+    }
 }
 
 void StringGrid::Wheel(const QWheelEvent& event) {
-    wheelRest_ += event.angleDelta().y();
-    while (wheelRest_ >= WheelNotch || wheelRest_ <= -WheelNotch) {
-        // A positive rotation turns the wheel away from the user: up.
-        const int step = wheelRest_ > 0 ? -1 : 1;
-        wheelRest_ += step * WheelNotch;
-        const int row = std::clamp(row_ + step, 1, std::max(1, LastRow()));
-        if (row == row_ || LastRow() < 1) continue;
-        MoveTo(col_, row, false);
-        emit Click();
-    }
+    wheel_.Turn(event.angleDelta().y());
+    // Each notch is a move of its own, with its own click.
+    while (const int step = wheel_.Take()) Apply(CellMove::ForWheelNotch(Geometry(), col_, row_, step));
 }
 
 bool StringGrid::eventFilter(QObject* watched, QEvent* event) {
@@ -471,9 +327,10 @@ bool StringGrid::eventFilter(QObject* watched, QEvent* event) {
 void StringGrid::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const QPoint pos = event->position().toPoint();
-    if (InHeader(pos.y())) {
-        const int sizing = SizingColumnAt(pos.x());
-        const int col = sizing >= 0 ? sizing : ColumnAt(pos.x());
+    const GridGeometry geometry = Geometry();
+    if (geometry.InHeader(pos.y())) {
+        const int sizing = geometry.SizingColumnAt(pos.x());
+        const int col = sizing >= 0 ? sizing : geometry.ColumnAt(pos.x());
         if (col < 0) return;
         drag_ = sizing >= 0 ? Drag::Sizing : Drag::Moving;
         dragCol_ = col;
@@ -481,8 +338,8 @@ void StringGrid::mousePressEvent(QMouseEvent* event) {
         update();
         return;
     }
-    const int col = ColumnAt(pos.x());
-    const int row = RowAt(pos.y());
+    const int col = geometry.ColumnAt(pos.x());
+    const int row = geometry.RowAt(pos.y());
     if (col < 0 || row < 1) {
         if (HasGridFocus()) AnnounceCurrentCell();
         return;
@@ -509,7 +366,8 @@ void StringGrid::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     if (event->buttons() == Qt::NoButton) {
-        if (InHeader(pos.y()) && SizingColumnAt(pos.x()) >= 0) {
+        const GridGeometry geometry = Geometry();
+        if (geometry.InHeader(pos.y()) && geometry.SizingColumnAt(pos.x()) >= 0) {
             setCursor(Qt::SplitHCursor);
         } else {
             unsetCursor();
@@ -595,7 +453,8 @@ void StringGrid::DrawCell(QPainter& painter, int col, int row, const QRect& cell
 void StringGrid::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     drawFrame(&painter);
-    const QRect view = contentsRect();
+    const GridGeometry geometry = Geometry();
+    const QRect& view = geometry.view;
     const QRect dirty = event->rect() & view;
     if (dirty.isEmpty()) return;
     painter.setClipRect(dirty);
@@ -603,7 +462,7 @@ void StringGrid::paintEvent(QPaintEvent* event) {
     // window colour.
     painter.fillRect(dirty, palette().color(QPalette::Base));
 
-    std::array<int, GridStore::ColCount> lefts{};
+    GridGeometry::Widths lefts{};
     int firstCol = leftCol_;
     int endCol = leftCol_;
     for (int x = view.left(); endCol < GridStore::ColCount && x <= dirty.right(); ++endCol) {
@@ -615,20 +474,22 @@ void StringGrid::paintEvent(QPaintEvent* event) {
         for (int c = firstCol; c < endCol; ++c) DrawCell(painter, c, row, QRect(lefts[c], top, widths_[c], RowHeight));
     };
 
-    if (dirty.top() < DataTop()) drawRow(0, view.top());
-    if (dirty.bottom() >= DataTop()) {
-        const int first = topRow_ + std::max(0, (dirty.top() - DataTop()) / Pitch);
-        const int last = std::min(LastRow(), topRow_ + (dirty.bottom() - DataTop()) / Pitch);
-        for (int row = first; row <= last; ++row) drawRow(row, RowTop(row));
+    const int dataTop = geometry.DataTop();
+    if (dirty.top() < dataTop) drawRow(0, view.top());
+    if (dirty.bottom() >= dataTop) {
+        const int first = topRow_ + std::max(0, (dirty.top() - dataTop) / Pitch);
+        const int last = std::min(LastRow(), topRow_ + (dirty.bottom() - dataTop) / Pitch);
+        for (int row = first; row <= last; ++row) drawRow(row, geometry.RowTop(row));
     }
 
     if (drag_ == Drag::Sizing) {
         painter.fillRect(QRect(dragX_, view.top(), 1, view.height()), palette().color(QPalette::Text));
     } else if (drag_ == Drag::Moving) {
         // Where the column would go: the edge on the far side of the target.
-        const int target = ColumnAt(dragX_);
+        const int target = geometry.ColumnAt(dragX_);
         if (target >= 0 && target != dragCol_) {
-            const int x = target > dragCol_ ? ColLeft(target) + widths_[target] : ColLeft(target) - GridLine;
+            const int left = geometry.ColLeft(target);
+            const int x = target > dragCol_ ? left + widths_[target] : left - GridLine;
             painter.fillRect(QRect(x - 1, view.top(), 3, view.height()), palette().color(QPalette::Highlight));
         }
     }
@@ -652,27 +513,27 @@ void StringGrid::AnnounceTexts(int firstRow, int lastRow, const std::function<bo
     if (!QAccessible::isActive()) return;
     // Only what is in view: a load or an evaluation writes every row.
     const bool header = firstRow == 0;
-    const int first = std::max(firstRow, topRow_);
-    const int last = std::min({lastRow, LastRow(), topRow_ + FullyVisibleRows()});
-    if (first <= last) {
+    const GridGeometry geometry = Geometry();
+    const GridGeometry::Rows rows = geometry.RowsInView(firstRow, lastRow);
+    if (!rows.IsEmpty()) {
         // Table rows count from the first position row.
         QAccessibleTableModelChangeEvent changed(this, QAccessibleTableModelChangeEvent::DataChanged);
-        changed.setFirstRow(first - 1);
-        changed.setLastRow(last - 1);
+        changed.setFirstRow(rows.first - 1);
+        changed.setLastRow(rows.last - 1);
         changed.setFirstColumn(0);
         changed.setLastColumn(GridStore::ColCount - 1);
         QAccessible::updateAccessibility(&changed);
     }
     const auto announce = [&](int row) {
         for (int col = 0; col < GridStore::ColCount; ++col) {
-            if (!written(col, row) || CellArea(col, row).isEmpty()) continue;
+            if (!written(col, row) || geometry.CellRect(col, row).isEmpty()) continue;
             QAccessibleEvent named(this, QAccessible::NameChanged);
             named.setChild(StringGridAccessible::ChildIndex(col, row));
             QAccessible::updateAccessibility(&named);
         }
     };
     if (header) announce(0);
-    for (int row = first; row <= last; ++row) announce(row);
+    for (int row = rows.first; row <= rows.last; ++row) announce(row);
 }
 
 void StringGrid::AnnounceRowCount(int oldCount, int newCount) {

@@ -1,15 +1,17 @@
 #pragma once
 
 #include "app/celltext.h"
+#include "app/gridgeometry.h"
+#include "app/wheelnotches.h"
 #include "grid/gridobserver.h"
 #include "grid/gridstore.h"
 
 #include <QFrame>
 
-#include <array>
 #include <functional>
 
 class CellEditor;
+struct CellMove;
 class QLineEdit;
 
 // Reproduces the VCL's TStringGrid as the position grid uses it.
@@ -26,8 +28,8 @@ class StringGrid : public QFrame, private GridObserver {
     Q_OBJECT
 
 public:
-    static constexpr int RowHeight = 24;
-    static constexpr int GridLine = 1;
+    static constexpr int RowHeight = GridGeometry::RowHeight;
+    static constexpr int GridLine = GridGeometry::GridLine;
 
     explicit StringGrid(GridStore& store, QWidget* parent = nullptr);
     ~StringGrid() override;
@@ -90,22 +92,13 @@ private:
     void ColumnMoved(int from, int to) override;
     void CellsChanged(const ChangedCells& cells) override;
 
-    // Geometry; x and y in the grid's coordinates.
-    int DataTop() const;
-    int ColLeft(int col) const;
-    int RowTop(int row) const;
-    QRect CellArea(int col, int row) const;
-    int SizingColumnAt(int x) const;
-    bool InHeader(int y) const;
-    int FullyVisibleRows() const;
-    int FullyVisibleCols() const;
-    bool ColFullyVisible(int col) const;
-    int MaxTopRow() const;
+    // Where the cells are in the view as it is now.
+    GridGeometry Geometry() const;
     int LastRow() const { return store_.RowCount() - 1; }
 
     void ScrollIntoView(int col, int row);
-    void ScrollRows(int delta);
     void MoveTo(int col, int row, bool extend);
+    void Apply(const CellMove& move);
     void UpdateRows(int first, int last);
 
     void EnterGrid();
@@ -127,7 +120,7 @@ private:
 
     GridStore& store_;
     CellEditor* editor_;
-    std::array<int, GridStore::ColCount> widths_;
+    GridGeometry::Widths widths_;
     int defaultWidth_ = 64;
 
     int col_ = 0;
@@ -148,7 +141,7 @@ private:
     bool writing_ = false;
     bool refocusing_ = false;
     bool watchingWheel_ = false;
-    int wheelRest_ = 0;
+    WheelNotches wheel_;
 
     Drag drag_ = Drag::None;
     int dragCol_ = -1;
