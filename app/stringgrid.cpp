@@ -118,26 +118,26 @@ void StringGrid::UpdateRows(int first, int last) {
 void StringGrid::CellChanged(int col, int row) {
     if (row >= store_.RowCount()) return;
     update(CellRect(col, row));
-    AnnounceTexts(row, row, [col](int c, int) { return c == col; });
-    if (writing_ || !shown_ || col != col_ || row != row_) return;
-    editorWanted_ = true;
-    PlaceEditor(true);
+    TextsWritten(row, row, [col](int c, int) { return c == col; });
 }
 
 void StringGrid::RowsChanged(int first, int last) {
     UpdateRows(first, last);
-    AnnounceTexts(first, last, [](int, int) { return true; });
-    if (writing_ || !shown_ || row_ < first || row_ > last || row_ > LastRow()) return;
-    editorWanted_ = true;
-    PlaceEditor(true);
+    TextsWritten(first, last, [](int, int) { return true; });
 }
 
 // A batch of writes: the rows it spans are repainted, and the editor reloads
 // only if its very cell was written, as CellChanged would have done.
 void StringGrid::CellsChanged(const ChangedCells& cells) {
     UpdateRows(cells.FirstRow(), cells.LastRow());
-    AnnounceTexts(cells.FirstRow(), cells.LastRow(), [&cells](int col, int row) { return cells.Contains(col, row); });
-    if (writing_ || !shown_ || !cells.Contains(col_, row_) || row_ > LastRow()) return;
+    TextsWritten(cells.FirstRow(), cells.LastRow(), [&cells](int col, int row) { return cells.Contains(col, row); });
+}
+
+void StringGrid::TextsWritten(int first, int last, const std::function<bool(int, int)>& written) {
+    AnnounceTexts(first, last, written);
+    // A write from elsewhere into the current cell shows in the editor, with
+    // the whole new text selected; the editor's own writes are already there.
+    if (writing_ || !shown_ || row_ < first || row_ > last || row_ > LastRow() || !written(col_, row_)) return;
     editorWanted_ = true;
     PlaceEditor(true);
 }

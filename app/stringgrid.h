@@ -111,6 +111,11 @@ private:
     void Wheel(const QWheelEvent& event);
     void DrawCell(QPainter& painter, int col, int row, const QRect& cell) const;
 
+    // After texts of rows first..last were written (those for which
+    // written(col, row) holds): assistive technology is told, and the editor
+    // shows its cell's new text.
+    void TextsWritten(int first, int last, const std::function<bool(int, int)>& written);
+
     // Tell assistive technology; nothing is done while none listens.
     void AnnounceCurrentCell();
     // The cells of rows firstRow..lastRow for which written(col, row) holds.
