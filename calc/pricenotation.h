@@ -3,11 +3,16 @@
 #include "calc/ansistring.h"
 
 #include <optional>
+#include <string_view>
 
 // Position of the last blank seen so far in one price text; 0 for none.
 struct PriceScanState {
     int LastBlank = 0;
 };
+
+// Whether a price text is in the notation at all: without a slash its scan
+// yields nothing.
+inline bool HasPriceNotation(std::string_view text) { return text.find('/') != std::string_view::npos; }
 
 // One step of the scan over a price text at 1-based `position`: remembers a
 // blank, yields the price text at a slash, does nothing otherwise.

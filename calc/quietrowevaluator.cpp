@@ -1,0 +1,139 @@
+#include "calc/quietrowevaluator.h"
+
+#include "calc/checkedfloat.h"
+#include "calc/conversionservice.h"
+#include "calc/pricenotation.h"
+
+#include <algorithm>
+#include <optional>
+
+void QuietRowEvaluator::Evaluate(int row) {
+    texts_ = grid_.RowCells(row);
+    written_ = 0;
+    pending_ = 0;
+    try {
+        Steps();
+    } catch (...) {
+        for (const int col : {Profit, ProfitPercent})
+            if (pending_ & (1u << col)) WriteNumber(col, pendingValues_[col]);
+        throw;
+    }
+}
+
+void QuietRowEvaluator::Steps() {
+    for (const int col : {Shares, Buy, Sell})
+        if (texts_[col].empty()) Write(col, "0");
+    // The shares text is read once per total; it cannot change in between.
+    sharesKnown_ = false;
+
+    bool buyPlain = true;
+    bool sellPlain = true;
+    if (HasPriceNotation(texts_[Buy]) || HasPriceNotation(texts_[Sell])) {
+        const AnsiString buy(texts_[Buy]);
+        const AnsiString sell(texts_[Sell]);
+        int buyBlank = 0;
+        int sellBlank = 0;
+        const int longer = std::max(buy.Length(), sell.Length());
+        // ScanPricePosition's steps, without a call for every byte.
+        for (int p = 1; p <= longer; ++p) {
+            if (ScanPrice(buy, p, buyBlank, BuyTotal)) buyPlain = false;
+            if (ScanPrice(sell, p, sellBlank, SellTotal)) sellPlain = false;
+        }
+    }
+    if (buyPlain) WriteTotal(BuyTotal, texts_[Buy]);
+    if (sellPlain) WriteTotal(SellTotal, texts_[Sell]);
+
+    // The double's texts of the profit and the percent are written over
+    // by their two-decimal texts unless a step in between fails, so they
+    // are formatted only then. Formatting a finite double cannot fail,
+    // and the checked arithmetic gives only finite ones.
+    const double profit = ProfitFromTotals();
+    PendNumber(Profit, profit);
+    const double percent = PercentFromTotals(profit);
+    PendNumber(ProfitPercent, percent);
+    WriteFixed2(ProfitPercent, CastToSingle(percent));
+    WriteFixed2(Profit, CastToSingle(profit));
+}
+
+bool QuietRowEvaluator::ScanPrice(const AnsiString& text, int p, int& lastBlank, PositionColumn total) {
+    if (p > text.Length()) return false;
+    const char c = text.At(p);
+    if (c == ' ') lastBlank = p;
+    if (c != '/') return false;
+    WriteTotal(total, ParsePriceNotation(text, p, lastBlank).view());
+    return true;
+}
+
+void QuietRowEvaluator::Write(int col, std::string_view text) {
+    texts_[col] = text;
+    written_ |= 1u << col;
+    pending_ &= ~(1u << col);
+}
+
+void QuietRowEvaluator::PendNumber(int col, double value) {
+    pendingValues_[col] = value;
+    pending_ |= 1u << col;
+    written_ |= 1u << col;
+}
+
+void QuietRowEvaluator::WriteTotal(PositionColumn total, std::string_view priceText) {
+    const double price = TextViewToNumber(priceText);
+    if (!sharesKnown_) {
+        shares_ = TextViewToNumber(texts_[Shares]);
+        sharesKnown_ = true;
+    }
+    const double cost = NarrowToDouble(CheckedMultiply(shares_, price));
+    if (!commissionKnown_) {
+        commission_ = TextViewToNumber(commissionText_);
+        commissionKnown_ = true;
+    }
+    const double result = total == BuyTotal ? NarrowToDouble(CheckedAdd(cost, commission_))
+                                            : NarrowToDouble(CheckedSubtract(cost, commission_));
+    // What the profit steps read back is the total as its text says;
+    // mostly known from the digits, otherwise read when it is needed.
+    char* buffer = buffers_[total];
+    std::optional<double> readBack;
+    const char* end = NumberToText(result, buffer, readBack);
+    Write(total, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+    (total == BuyTotal ? buyTotal_ : sellTotal_) = readBack.value_or(0);
+    (total == BuyTotal ? buyTotalKnown_ : sellTotalKnown_) = readBack.has_value();
+}
+
+void QuietRowEvaluator::WriteNumber(int col, double value) {
+    char* buffer = buffers_[col];
+    const char* end = NumberToText(value, buffer);
+    Write(col, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+}
+
+void QuietRowEvaluator::WriteFixed2(int col, float value) {
+    char* buffer = buffers_[col];
+    const char* end = FormatFixed2(value, buffer);
+    Write(col, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+}
+
+double QuietRowEvaluator::ProfitFromTotals() {
+    if (!buyTotalKnown_) {
+        buyTotal_ = TextViewToNumber(texts_[BuyTotal]);
+        buyTotalKnown_ = true;
+    }
+    if (!sellTotalKnown_) {
+        sellTotal_ = TextViewToNumber(texts_[SellTotal]);
+        sellTotalKnown_ = true;
+    }
+    return NarrowToDouble(CheckedSubtract(sellTotal_, buyTotal_));
+}
+
+double QuietRowEvaluator::PercentFromTotals(double profit) const {
+    const double scaled = NarrowToDouble(CheckedMultiply(profit, 100.0L));
+    return NarrowToDouble(CheckedDivide(scaled, buyTotal_));
+}
+
+void EvaluateAndWrite(GridStore& grid, QuietRowEvaluator& evaluator, int row) {
+    try {
+        evaluator.Evaluate(row);
+    } catch (...) {
+        grid.SetCells(row, evaluator.Texts(), evaluator.Written());
+        throw;
+    }
+    grid.SetCells(row, evaluator.Texts(), evaluator.Written());
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "calc/ansistring.h"
+#include "calc/numbertext.h"
+#include "calc/positioncolumn.h"
+#include "grid/gridstore.h"
+
+#include <string_view>
+
+// The steps of RowEvaluator where no observer hears each write (none is set, or a batch
+// is open): then only the texts a row ends with, or holds at a failure, can be
+// seen, so a row is worked out on its own texts and written once. Every
+// number still comes from the text it is read from, in the order the steps
+// above read them, so each failure happens at the same step; a figure read
+// again from an unchanged text is the number it gave before.
+class QuietRowEvaluator {
+public:
+    QuietRowEvaluator(const GridStore& grid, const AnsiString& commission)
+        : grid_(grid), commissionText_(commission.view()) {}
+
+    // Works `row` out without writing it: Texts() and Written() then hold
+    // what it ends with, or holds at the failure that is rethrown. The texts
+    // point into the row's block and into this evaluator, valid until the
+    // next Evaluate or a change of the row.
+    void Evaluate(int row);
+
+    const GridStore::RowTexts& Texts() const { return texts_; }
+    unsigned Written() const { return written_; }
+
+private:
+    void Steps();
+
+    // One position of the scan over a price text: a blank is remembered, a
+    // slash writes the total of the price it ends. True for a slash.
+    bool ScanPrice(const AnsiString& text, int p, int& lastBlank, PositionColumn total);
+    void Write(int col, std::string_view text);
+    void PendNumber(int col, double value);
+
+    // (Shares x price) + commission on the buy side, - commission on the sell side.
+    void WriteTotal(PositionColumn total, std::string_view priceText);
+    void WriteNumber(int col, double value);
+    void WriteFixed2(int col, float value);
+
+    // S.total - B.total as their texts read, B.total first.
+    double ProfitFromTotals();
+
+    // ((S.total - B.total) x 100) / B.total.
+    double PercentFromTotals(double profit) const;
+
+    const GridStore& grid_;
+    std::string_view commissionText_;
+    GridStore::RowTexts texts_{};
+    unsigned written_ = 0;
+    // Columns holding a number whose text is not made yet.
+    unsigned pending_ = 0;
+    double pendingValues_[GridStore::ColCount]{};
+    char buffers_[GridStore::ColCount][NumberTextBufferSize]{};
+
+    double commission_ = 0;
+    bool commissionKnown_ = false;
+    double shares_ = 0;
+    bool sharesKnown_ = false;
+    double buyTotal_ = 0;
+    bool buyTotalKnown_ = false;
+    double sellTotal_ = 0;
+    bool sellTotalKnown_ = false;
+};
+
+
+// Evaluates `row` and writes what it ends with, also when it fails.
+void EvaluateAndWrite(GridStore& grid, QuietRowEvaluator& evaluator, int row);

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "calc/ansistring.h"
+#include "calc/positioncolumn.h"
+#include "calc/variant.h"
+#include "grid/gridstore.h"
+
+#include <string_view>
+
+// Evaluates one position row at a time against the grid itself, write by
+// write, for a grid whose observer hears every write and may read or change
+// the grid in between.
+class RowEvaluator {
+public:
+    RowEvaluator(GridStore& grid, const AnsiString& commission) : grid_(grid), commissionText_(commission.view()) {}
+
+    // Texts are read through RowCells, all of a row at once, afresh after
+    // every write: a write may move the row's texts, and an observer told of
+    // it may change them.
+    void Evaluate(int row);
+
+private:
+    // The number a text operand of a Variant operation turns into. TextToNumber
+    // depends only on the text and the separators, which no step of a run can
+    // change, so a text converted once need not be converted again: the profit
+    // steps of a row read the two totals back ten times, and the commission is
+    // the same for every total. Converting through here, right operand before
+    // left one and both before the arithmetic, fails exactly where the Variant
+    // would.
+    class TextNumber {
+    public:
+        double operator()(std::string_view text);
+
+    private:
+        AnsiString text_;
+        double value_ = 0;
+        bool known_ = false;
+    };
+
+    void SetDefault(int col, int row);
+
+    // (Shares x price) + commission on the buy side, - commission on the sell side.
+    void WriteTotal(int row, PositionColumn total, std::string_view priceText, std::string_view sharesText);
+
+    // The cast to text of a result, formatted on the stack: most results
+    // are doubles, whose text would otherwise be built, copied and dropped.
+    void WriteText(int col, int row, const Variant& value);
+    void WriteFixed2(int col, int row, float value);
+
+    // S.total - B.total, both read from their cells.
+    Variant ProfitFromCells(int row) { return ProfitOf(grid_.RowCells(row)); }
+
+    Variant ProfitOf(const GridStore::RowTexts& texts);
+
+    // ((S.total - B.total) x 100) / B.total.
+    Variant PercentFromCells(int row);
+
+    GridStore& grid_;
+    std::string_view commissionText_;
+    AnsiString buy_;
+    AnsiString sell_;
+    TextNumber commission_;
+    TextNumber shares_;
+    TextNumber price_;
+    TextNumber buyTotal_;
+    TextNumber sellTotal_;
+};

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "calc/ansistring.h"
+#include "calc/numbertext.h"
+#include "calc/quietrowevaluator.h"
+#include "grid/gridstore.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <string>
+#include <thread>
+
+// Rows are independent until the first that fails, so a second core can work
+// out rows while this thread evaluates and writes the ones before them. The
+// rows go in chunks: this thread takes them from the front, in order, the
+// other thread from the back, recording what each row ends with; each chunk
+// goes to whichever thread claims it first. Where they meet, this thread
+// writes the recorded chunks in order, and the first failure in that order
+// ends the run with exactly the writes a single thread makes. A busy second
+// core costs at most the wait for the one chunk it is working on.
+//
+// While both threads run, only rows that are stored already are evaluated:
+// writing those never grows the store's table of rows, which the other thread
+// reads.
+class RowsAhead {
+public:
+    static constexpr int ChunkRows = 1024;
+    // Below this the second thread would not pay for its start.
+    static constexpr int MinChunks = 8;
+
+    // Starts the second thread on rows first..end-1, which must be stored
+    // rows; throws std::system_error when no thread can be had.
+    RowsAhead(const GridStore& grid, const AnsiString& commission, int first, int end);
+    ~RowsAhead();
+    RowsAhead(const RowsAhead&) = delete;
+    RowsAhead& operator=(const RowsAhead&) = delete;
+
+    // Writes the rows in order; throws the first failure after its row's
+    // writes, as the rows evaluated one after another would.
+    void WriteAll(GridStore& grid, QuietRowEvaluator& evaluator);
+
+private:
+    enum Owner { Unclaimed, Front, Back };
+    // A chunk of the other thread: being worked out, recorded, or left to
+    // this thread after a failure that is no row's.
+    enum State { Working, Recorded, Abandoned };
+
+    static_assert(NumberTextBufferSize < 256, "a written text's length fits its byte");
+
+    struct Chunk {
+        // Each row: its written columns' mask, then each written text behind
+        // a length byte.
+        std::string results;
+        std::exception_ptr failure;  // thrown by the last recorded row
+        std::atomic<int> owner{Unclaimed};
+        std::atomic<int> state{Working};
+    };
+
+    int First(int c) const { return first_ + c * ChunkRows; }
+    int End(int c) const { return std::min(First(c) + ChunkRows, end_); }
+
+    static bool Claim(Chunk& chunk, Owner owner);
+    void Work();
+
+    // False when a row failed: it is the chunk's last.
+    bool Record(QuietRowEvaluator& evaluator, int c, Chunk& chunk) const;
+    static void Append(std::string& results, const QuietRowEvaluator& evaluator);
+    void Replay(GridStore& grid, int c, Chunk& chunk) const;
+
+    const GridStore& grid_;
+    const AnsiString& commission_;
+    const int first_;
+    const int end_;
+    const int count_;
+    std::unique_ptr<Chunk[]> chunks_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;  // last: it starts once everything above is set
+};
