@@ -3,6 +3,7 @@
 #include "calc/exception.h"
 #include "calc/numberformatsettings.h"
 #include "calc/numbertext.h"
+#include "calc/powersoften.h"
 
 #include <charconv>
 #include <cmath>
@@ -18,12 +19,6 @@ namespace {
 [[noreturn]] void ThrowConversionFailure() { throw EVariantError("Invalid variant type conversion"); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// 10^0 .. 10^22, every one exact in a double.
-constexpr double kExactPowersOfTen[23] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
-};
 
 // Longer texts are rare; shorter ones are normalised on the stack.
 constexpr std::size_t StackBufferSize = 64;
@@ -83,7 +78,7 @@ bool ReadPlainDecimal(std::string_view t, char decimal, char thousands, bool gro
     // accumulator.
     if (i != end || digits == 0 || digits > 19 || fractionDigits > 22 || mantissa > (std::uint64_t{1} << 53))
         return false;
-    const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[fractionDigits];
+    const double magnitude = static_cast<double>(mantissa) / kExactDoublePowersOfTen[fractionDigits];
     value = negative ? -magnitude : magnitude;
     return true;
 }
@@ -223,7 +218,8 @@ double TextViewToNumber(std::string_view t) {
     const std::int64_t power = exponent - static_cast<std::int64_t>(fractionDigits);
     if (significantDigits <= 19 && mantissa <= (std::uint64_t{1} << 53) && power >= -22 && power <= 22) {
         const double digits = static_cast<double>(mantissa);
-        const double magnitude = power >= 0 ? digits * kExactPowersOfTen[power] : digits / kExactPowersOfTen[-power];
+        const double magnitude =
+            power >= 0 ? digits * kExactDoublePowersOfTen[power] : digits / kExactDoublePowersOfTen[-power];
         return negative ? -magnitude : magnitude;
     }
 
@@ -286,7 +282,7 @@ bool ReadBackPlainLayout(const DecimalForm& form, char separator, double& value)
     int fractionDigits = count - exponent;
     for (; fractionDigits < 0; ++fractionDigits)
         mantissa *= 10;
-    const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[fractionDigits];
+    const double magnitude = static_cast<double>(mantissa) / kExactDoublePowersOfTen[fractionDigits];
     value = form.Negative ? -magnitude : magnitude;
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "calc/exception.h"
 #include "calc/numberformatsettings.h"
+#include "calc/powersoften.h"
 
 #include <charconv>
 #include <clocale>
@@ -11,14 +12,6 @@
 #include <string>
 
 namespace {
-
-// 10^0 .. 10^27: every one exact in the 64-bit significand.
-constexpr long double kExactPow10[28] = {
-    1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L,
-    1e8L, 1e9L, 1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
-    1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L,
-    1e24L, 1e25L, 1e26L, 1e27L,
-};
 
 // The exponent stops taking digits once it reaches this; a digit left over
 // then rejects the text (1E5000).
@@ -203,7 +196,7 @@ long double ParseDecimalText(const AnsiString& text)
     if (!tooManyDigits && power >= -27 && power <= 27) {
         // Both factors exact: one correctly rounded operation.
         const long double digits = static_cast<long double>(mantissa);
-        value = power >= 0 ? digits * kExactPow10[power] : digits / kExactPow10[-power];
+        value = power >= 0 ? digits * kExtendedPowersOfTen[power] : digits / kExtendedPowersOfTen[-power];
     } else {
         value = ConvertLong(std::string_view(integerBegin, static_cast<std::size_t>(integerEnd - integerBegin)),
                             std::string_view(fractionBegin, static_cast<std::size_t>(fractionCount)), exponent);
