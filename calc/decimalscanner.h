@@ -105,9 +105,15 @@ private:
     // them worked out again.
     [[gnu::cold, gnu::noinline]] static Significand KeepSignificantDigits(std::string_view integerDigits,
                                                                           std::string_view fractionDigits);
+    // The scan's steps take the text from p to end and return where they
+    // stopped; null rejects the text.
+    static const char* SkipBlanks(const char* p, const char* end);
+    static const char* CutBlanks(const char* p, const char* end);
     static const char* ReadDigits(const char* p, const char* end, std::uint64_t& value);
-    const char* ReadGroups(const char* begin, const char* p, const char* end, std::uint64_t& value) const;
+    const char* ReadInteger(const char* p, const char* end, std::uint64_t& value) const;
     const char* ReadExponent(const char* p, const char* end, std::int64_t& exponent) const;
+    static Result Accepted(bool negative, std::uint64_t significand, std::string_view integerDigits,
+                           std::string_view fractionDigits, std::int64_t writtenExponent);
 
     // Beyond this an exponent without a digit limit stops counting.
     static constexpr std::int64_t kExponentSaturation = 1'000'000'000;
@@ -130,6 +136,19 @@ auto DecimalScanner::ReadCSyntax(std::string_view integerDigits, std::string_vie
     return read(static_cast<const char*>(first), last);
 }
 
+inline const char* DecimalScanner::SkipBlanks(const char* p, const char* end) {
+    while (p != end && *p == ' ')
+        ++p;
+    return p;
+}
+
+// The new end, before the trailing blanks.
+inline const char* DecimalScanner::CutBlanks(const char* p, const char* end) {
+    while (end != p && end[-1] == ' ')
+        --end;
+    return end;
+}
+
 inline const char* DecimalScanner::ReadDigits(const char* p, const char* end, std::uint64_t& value) {
     // In a local: the text's chars may alias `value`, which would be stored
     // and loaded again at every digit. The digit's value doubles as the test.
@@ -144,10 +163,13 @@ inline const char* DecimalScanner::ReadDigits(const char* p, const char* end, st
     return p;
 }
 
-// From the first thousands separator on; null for a group of the wrong size:
-// the first has 1 to 3 digits, every later one exactly 3.
-inline const char* DecimalScanner::ReadGroups(const char* begin, const char* p, const char* end,
-                                              std::uint64_t& value) const {
+// Where the grammar has thousands groups, the first has 1 to 3 digits and
+// every later one exactly 3.
+inline const char* DecimalScanner::ReadInteger(const char* p, const char* end, std::uint64_t& value) const {
+    const char* const begin = p;
+    p = ReadDigits(p, end, value);
+    if (!groups_ || p == end || *p != thousands_)
+        return p;
     if (p == begin || p - begin > 3)
         return nullptr;
     while (p != end && *p == thousands_) {
@@ -159,7 +181,7 @@ inline const char* DecimalScanner::ReadGroups(const char* begin, const char* p, 
     return p;
 }
 
-// From the exponent's letter on; null where the grammar wants digits.
+// From the exponent's letter on.
 inline const char* DecimalScanner::ReadExponent(const char* p, const char* end, std::int64_t& exponent) const {
     ++p;
     bool negative = false;
@@ -181,61 +203,14 @@ inline const char* DecimalScanner::ReadExponent(const char* p, const char* end, 
     return p;
 }
 
-inline DecimalScanner::Result DecimalScanner::Scan(std::string_view text) const {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p != end && *p == ' ')
-        ++p;
-    if (grammar_.trailingBlanksCutFirst) {
-        while (end != p && end[-1] == ' ')
-            --end;
-    }
-    bool negative = false;
-    if (p != end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
-
-    std::uint64_t significand = 0;
-    const char* const integerBegin = p;
-    p = ReadDigits(p, end, significand);
-    std::size_t digitCount = static_cast<std::size_t>(p - integerBegin);
-    if (groups_ && p != end && *p == thousands_) {
-        const char* const groupsBegin = p;
-        p = ReadGroups(integerBegin, p, end, significand);
-        if (p == nullptr)
-            return {};
-        digitCount += static_cast<std::size_t>(p - groupsBegin) / 4 * 3;
-    }
-    const std::string_view integerDigits(integerBegin, static_cast<std::size_t>(p - integerBegin));
-
-    bool separator = false;
-    const char* fractionBegin = p;
-    if (p != end && *p == decimal_) {
-        separator = true;
-        fractionBegin = ++p;
-        p = ReadDigits(p, end, significand);
-    }
-    const std::string_view fractionDigits(fractionBegin, static_cast<std::size_t>(p - fractionBegin));
-    digitCount += fractionDigits.size();
-    if (digitCount == 0 && !(separator && grammar_.loneSeparatorIsZero))
-        return {};
-
-    std::int64_t writtenExponent = 0;
-    if (p != end && (*p == 'E' || *p == 'e')) {
-        p = ReadExponent(p, end, writtenExponent);
-        if (p == nullptr)
-            return {};
-    }
-    while (p != end && *p == ' ')
-        ++p;
-    if (p != end)
-        return {};
-
-    // Built only here, from locals: a Result whose parts are handed to a call
-    // while it is filled in is kept in memory rather than in registers.
+// Built only at the end, from locals: a Result whose parts are handed to a
+// call while it is filled in is kept in memory rather than in registers.
+inline DecimalScanner::Result DecimalScanner::Accepted(bool negative, std::uint64_t significand,
+                                                       std::string_view integerDigits,
+                                                       std::string_view fractionDigits, std::int64_t writtenExponent) {
     Significand kept{significand, -static_cast<std::int64_t>(fractionDigits.size()), false};
-    if (digitCount > kSignificandDigits) [[unlikely]]
+    // Counting leading zeros and thousands separators too keeps the test cheap.
+    if (integerDigits.size() + fractionDigits.size() > kSignificandDigits) [[unlikely]]
         kept = KeepSignificantDigits(integerDigits, fractionDigits);
     return {
         .accepted = true,
@@ -247,4 +222,38 @@ inline DecimalScanner::Result DecimalScanner::Scan(std::string_view text) const 
         .fractionDigits = fractionDigits,
         .writtenExponent = writtenExponent,
     };
+}
+
+inline DecimalScanner::Result DecimalScanner::Scan(std::string_view text) const {
+    const char* end = text.data() + text.size();
+    const char* p = SkipBlanks(text.data(), end);
+    if (grammar_.trailingBlanksCutFirst)
+        end = CutBlanks(p, end);
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+
+    std::uint64_t significand = 0;
+    const char* const integerBegin = p;
+    p = ReadInteger(p, end, significand);
+    if (p == nullptr)
+        return {};
+    const std::string_view integerDigits(integerBegin, static_cast<std::size_t>(p - integerBegin));
+
+    const char* fractionBegin = p;
+    const bool separator = p != end && *p == decimal_;
+    if (separator)
+        p = ReadDigits(++fractionBegin, end, significand);
+    const std::string_view fractionDigits(fractionBegin, static_cast<std::size_t>(p - fractionBegin));
+    if (integerDigits.empty() && fractionDigits.empty() && !(separator && grammar_.loneSeparatorIsZero))
+        return {};
+
+    std::int64_t writtenExponent = 0;
+    if (p != end && (*p == 'E' || *p == 'e'))
+        p = ReadExponent(p, end, writtenExponent);
+    if (p == nullptr || SkipBlanks(p, end) != end)
+        return {};
+    return Accepted(negative, significand, integerDigits, fractionDigits, writtenExponent);
 }
