@@ -45,51 +45,46 @@ bool ReadExact(const DecimalScanner::Result& number, double& magnitude) {
     return true;
 }
 
-int DigitCount(std::uint64_t value) {
-    int count = 1;
-    for (; value >= 10; value /= 10)
-        ++count;
-    return count;
-}
-
 // NumberToText writes the largest double as 1.79769313486232E308, which lies
 // above it. So that every written text reads back, significant digits up to
 // these (with the power of ten of that text) read as the largest double.
-bool AtMostLargestWrittenText(const DecimalScanner::Result& number) {
+bool AtMostLargestWrittenText(std::uint64_t nineteenDigits, bool truncated) {
     constexpr std::uint64_t limit = 1'797'693'134'862'320'000;
-    std::uint64_t digits = number.significand;
-    for (int count = DigitCount(digits); count < DecimalScanner::kSignificandDigits; ++count)
-        digits *= 10;
-    return number.truncated ? digits < limit : digits <= limit;
+    return truncated ? nineteenDigits < limit : nineteenDigits <= limit;
 }
 
-// What the exact way cannot take: from_chars on the digits in C syntax, with
-// this conversion's own rules where the value leaves the double range. The
-// text is scanned again here: a Result handed on from the common way would be
-// kept in memory there rather than in registers.
-[[gnu::noinline]] double ReadNearest(std::string_view text, char decimalSeparator, char thousandsSeparator) {
-    const DecimalScanner::Result number =
-        DecimalScanner(kVariantGrammar, decimalSeparator, thousandsSeparator).Scan(text);
+// What the exact way cannot take: from_chars on every digit, in C syntax.
+// Nothing where the value lies beyond the double range.
+[[gnu::noinline]] std::optional<double> ReadNearest(std::string_view integerDigits, std::string_view fractionDigits,
+                                                    std::int64_t writtenExponent) {
     double value = 0;
     const std::errc ec = DecimalScanner::ReadCSyntax(
-        number.integerDigits, number.fractionDigits, number.writtenExponent,
-        [&value](const char* first, const char* last) {
+        integerDigits, fractionDigits, writtenExponent, [&value](const char* first, const char* last) {
             const auto [end, error] = std::from_chars(first, last, value);
             return end == last ? error : std::errc::invalid_argument;
         });
-    if (ec == std::errc::result_out_of_range) {
-        // Too small for a double reads as zero, like any underflow here;
-        // too large is a failure.
-        const std::int64_t leadingPower = number.exponent + DigitCount(number.significand) - 1;
-        if (leadingPower < 0)
-            return 0;
-        if (leadingPower == std::numeric_limits<double>::max_exponent10 && AtMostLargestWrittenText(number))
-            return std::numeric_limits<double>::max();
-        ThrowConversionFailure();
-    }
+    if (ec == std::errc::result_out_of_range)
+        return std::nullopt;
     if (ec != std::errc())
         ThrowConversionFailure();
     return value;
+}
+
+// Too small for a double reads as zero, like any underflow here; too large is
+// a failure.
+[[gnu::cold, gnu::noinline]] double BeyondTheRange(std::uint64_t significand, std::int64_t exponent, bool truncated) {
+    // The power of ten of the first digit, and the significand widened to
+    // nineteen digits.
+    int count = 1;
+    while (count < DecimalScanner::kSignificandDigits && significand >= kIntegerPowersOfTen[count])
+        ++count;
+    const std::int64_t leadingPower = exponent + count - 1;
+    const std::uint64_t digits = significand * kIntegerPowersOfTen[DecimalScanner::kSignificandDigits - count];
+    if (leadingPower < 0)
+        return 0;
+    if (leadingPower == std::numeric_limits<double>::max_exponent10 && AtMostLargestWrittenText(digits, truncated))
+        return std::numeric_limits<double>::max();
+    ThrowConversionFailure();
 }
 
 } // namespace
@@ -103,8 +98,11 @@ double TextViewToNumber(std::string_view text) {
     if (!number.accepted)
         ThrowConversionFailure();
     double magnitude = 0;
-    if (!ReadExact(number, magnitude)) [[unlikely]]
-        magnitude = ReadNearest(text, settings.DecimalSeparator, settings.ThousandSeparator);
+    if (!ReadExact(number, magnitude)) [[unlikely]] {
+        const std::optional<double> nearest =
+            ReadNearest(number.integerDigits, number.fractionDigits, number.writtenExponent);
+        magnitude = nearest ? *nearest : BeyondTheRange(number.significand, number.exponent, number.truncated);
+    }
     return number.negative ? -magnitude : magnitude;
 }
 

@@ -1,5 +1,7 @@
 #include "calc/decimalscanner.h"
 
+#include "calc/powersoften.h"
+
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -14,7 +16,7 @@ constexpr std::size_t kExponentSize = std::numeric_limits<std::int64_t>::digits1
 DecimalScanner::Significand DecimalScanner::KeepSignificantDigits(std::string_view integerDigits,
                                                                    std::string_view fractionDigits) {
     // Below this the significand takes one more digit and stays exact.
-    constexpr std::uint64_t takesAnotherDigit = 1'000'000'000'000'000'000;
+    constexpr std::uint64_t takesAnotherDigit = kIntegerPowersOfTen[kSignificandDigits - 1];
     Significand kept;
     std::size_t i = 0;
     for (; i < integerDigits.size() && kept.digits < takesAnotherDigit; ++i) {

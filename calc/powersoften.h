@@ -3,6 +3,32 @@
 // Powers of ten for the number texts. Exact digits times or divided by an
 // exact power are rounded once: the correctly rounded value of their text.
 
+#include <cstdint>
+
+// 10^0 .. 10^19, every power a uint64 holds.
+inline constexpr std::uint64_t kIntegerPowersOfTen[20] = {
+    1u,
+    10u,
+    100u,
+    1'000u,
+    10'000u,
+    100'000u,
+    1'000'000u,
+    10'000'000u,
+    100'000'000u,
+    1'000'000'000u,
+    10'000'000'000u,
+    100'000'000'000u,
+    1'000'000'000'000u,
+    10'000'000'000'000u,
+    100'000'000'000'000u,
+    1'000'000'000'000'000u,
+    10'000'000'000'000'000u,
+    100'000'000'000'000'000u,
+    1'000'000'000'000'000'000u,
+    10'000'000'000'000'000'000u,
+};
+
 // 10^0 .. 10^22: 5^22 still fits the 53-bit significand of a double.
 inline constexpr int kLargestExactDoublePowerOfTen = 22;
 inline constexpr double kExactDoublePowersOfTen[23] = {
