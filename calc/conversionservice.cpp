@@ -1,15 +1,16 @@
 #include "calc/conversionservice.h"
 
+#include "calc/decimalscanner.h"
 #include "calc/exception.h"
 #include "calc/numberformatsettings.h"
 #include "calc/numbertext.h"
+#include "calc/powersoften.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -17,231 +18,92 @@ namespace {
 
 [[noreturn]] void ThrowConversionFailure() { throw EVariantError("Invalid variant type conversion"); }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// 10^0 .. 10^22, every one exact in a double.
-constexpr double kExactPowersOfTen[23] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
-};
-
-// Longer texts are rare; shorter ones are normalised on the stack.
-constexpr std::size_t StackBufferSize = 64;
-
-// NumberToText writes the largest double as 1.79769313486232E308, which lies
-// above it. So that every written text reads back, significant digits up to
-// these (with the power of ten of that text) read as the largest double.
-bool AtMostLargestWrittenText(std::string_view mantissa) {
-    constexpr std::string_view limit = "179769313486232";
-    std::size_t matched = 0;
-    bool leadingZero = true;
-    for (const char c : mantissa) {
-        if (!IsDigit(c) || (leadingZero && c == '0'))
-            continue;
-        leadingZero = false;
-        if (matched < limit.size()) {
-            if (c != limit[matched])
-                return c < limit[matched];
-            ++matched;
-        } else if (c != '0') {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The common texts, prices and totals as the grid holds them: [blanks]
-// [sign] digits [decimal separator digits] [blanks], with few enough digits
-// for one exact operation. Tests the characters in the order TextToNumber
-// does and yields the double it would; false leaves every other text, valid
-// or not, to it.
-bool ReadPlainDecimal(std::string_view t, char decimal, char thousands, bool grouping, double& value) {
-    std::size_t i = 0;
-    std::size_t end = t.size();
-    while (i < end && t[i] == ' ')
-        ++i;
-    while (end > i && t[end - 1] == ' ')
-        --end;
-    bool negative = false;
-    if (i < end && (t[i] == '+' || t[i] == '-')) {
-        negative = t[i] == '-';
-        ++i;
-    }
-    std::uint64_t mantissa = 0;
-    std::size_t digits = 0;
-    for (; i < end && IsDigit(t[i]); ++i, ++digits)
-        mantissa = mantissa * 10 + static_cast<unsigned>(t[i] - '0');
-    std::size_t fractionDigits = 0;
-    if (i < end) {
-        if ((grouping && t[i] == thousands) || t[i] != decimal)
-            return false;
-        for (++i; i < end && IsDigit(t[i]); ++i, ++fractionDigits)
-            mantissa = mantissa * 10 + static_cast<unsigned>(t[i] - '0');
-        digits += fractionDigits;
-    }
-    // Nineteen digits, leading zeros included, cannot overflow the
-    // accumulator.
-    if (i != end || digits == 0 || digits > 19 || fractionDigits > 22 || mantissa > (std::uint64_t{1} << 53))
-        return false;
-    const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[fractionDigits];
-    value = negative ? -magnitude : magnitude;
-    return true;
-}
-
-} // namespace
-
-// Accepted: [blanks] [+|-] digits [decimal separator digits] [E|e [+|-] digits] [blanks],
+// [blanks] [+|-] digits [decimal separator digits] [E|e [+|-] digits] [blanks],
 // with at least one digit before the exponent. The thousands separator may
 // stand only between groups of exactly three integer digits, so a text in the
 // other locale's notation is rejected rather than misread: with a comma as
 // decimal separator "1.000,5" is 1000.5 but "12.5" fails, and with a point
 // "9,99" fails instead of reading 999.
-double TextToNumber(const AnsiString& text) { return TextViewToNumber(text.view()); }
+constexpr DecimalScanner::Grammar kVariantGrammar{
+    .thousandsGroups = true,
+    .loneSeparatorIsZero = false,
+    .exponentNeedsDigits = true,
+    .exponentDigitLimit = 0,
+    .trailingBlanksCutFirst = true,
+};
 
-double TextViewToNumber(std::string_view t) {
-    const NumberFormatSettings& settings = NumberFormatSettings::Current();
-    const char decimal = settings.DecimalSeparator;
-    const char thousands = settings.ThousandSeparator;
-    // A locale may fall back to the same character for both; it can then
-    // only be the decimal separator.
-    const bool grouping = thousands != decimal;
+// Digits and power of ten both exact in a double: one correctly rounded
+// operation, the same double from_chars gives. The prices and totals the grid
+// holds all take this way.
+bool ReadExact(const DecimalScanner::Result& number, double& magnitude) {
+    const std::int64_t power = number.exponent;
+    if (number.truncated || number.significand > (std::uint64_t{1} << 53) || power < -kLargestExactDoublePowerOfTen ||
+        power > kLargestExactDoublePowerOfTen)
+        return false;
+    const double digits = static_cast<double>(number.significand);
+    magnitude = power >= 0 ? digits * kExactDoublePowersOfTen[power] : digits / kExactDoublePowersOfTen[-power];
+    return true;
+}
 
-    if (double value; ReadPlainDecimal(t, decimal, thousands, grouping, value)) [[likely]]
-        return value;
-    std::size_t i = 0;
-    std::size_t end = t.size();
-    while (i < end && t[i] == ' ')
-        ++i;
-    while (end > i && t[end - 1] == ' ')
-        --end;
+// NumberToText writes the largest double as 1.79769313486232E308, which lies
+// above it. So that every written text reads back, significant digits up to
+// these (with the power of ten of that text) read as the largest double.
+bool AtMostLargestWrittenText(std::uint64_t nineteenDigits, bool truncated) {
+    constexpr std::uint64_t limit = 1'797'693'134'862'320'000;
+    return truncated ? nineteenDigits < limit : nineteenDigits <= limit;
+}
 
-    // The normalised C-syntax text is never longer than the trimmed one plus
-    // the "0" put before a bare fraction.
-    char stack[StackBufferSize];
-    std::string heap;
-    char* const buffer = end - i + 1 <= StackBufferSize ? stack : (heap.resize(end - i + 1), heap.data());
-    char* out = buffer;
-
-    bool negative = false;
-    if (i < end && (t[i] == '+' || t[i] == '-')) {
-        negative = t[i] == '-';
-        if (negative)
-            *out++ = '-';
-        ++i;
-    }
-
-    // Decimal magnitude of the first non-zero digit, counted as the power of
-    // ten it stands for; only its sign matters, to tell an overflow from an
-    // underflow when the value leaves the double range.
-    std::int64_t leadingPower = 0;
-    bool seenNonZero = false;
-    // The digits as an integer while they fit, for the exact path below.
-    std::uint64_t mantissa = 0;
-    std::size_t significantDigits = 0;
-    std::size_t integerDigits = 0;
-    std::size_t groupLength = 0;
-    bool grouped = false;
-    for (; i < end; ++i) {
-        const char c = t[i];
-        if (IsDigit(c)) {
-            *out++ = c;
-            ++integerDigits;
-            ++groupLength;
-            if (mantissa != 0 || c != '0') {
-                mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
-                ++significantDigits;
-            }
-            if (seenNonZero)
-                ++leadingPower;
-            else if (c != '0')
-                seenNonZero = true;
-        } else if (grouping && c == thousands) {
-            if (groupLength == 0 || groupLength > 3 || (grouped && groupLength != 3))
-                ThrowConversionFailure();
-            grouped = true;
-            groupLength = 0;
-        } else {
-            break;
-        }
-    }
-    if (grouped && groupLength != 3)
-        ThrowConversionFailure();
-
-    std::size_t fractionDigits = 0;
-    if (i < end && t[i] == decimal) {
-        ++i;
-        if (integerDigits == 0)
-            *out++ = '0';
-        *out++ = '.';
-        for (; i < end && IsDigit(t[i]); ++i) {
-            *out++ = t[i];
-            ++fractionDigits;
-            if (mantissa != 0 || t[i] != '0') {
-                mantissa = mantissa * 10 + static_cast<unsigned>(t[i] - '0');
-                ++significantDigits;
-            }
-            if (!seenNonZero) {
-                --leadingPower;
-                seenNonZero = t[i] != '0';
-            }
-        }
-    }
-    if (integerDigits + fractionDigits == 0)
-        ThrowConversionFailure();
-
-    const char* const mantissaEnd = out;
-    std::int64_t exponent = 0;
-    if (i < end && (t[i] == 'E' || t[i] == 'e')) {
-        ++i;
-        *out++ = 'e';
-        bool exponentNegative = false;
-        if (i < end && (t[i] == '+' || t[i] == '-')) {
-            exponentNegative = t[i] == '-';
-            if (exponentNegative)
-                *out++ = '-';
-            ++i;
-        }
-        std::size_t exponentDigits = 0;
-        for (; i < end && IsDigit(t[i]); ++i) {
-            *out++ = t[i];
-            ++exponentDigits;
-            if (exponent < 1'000'000'000)
-                exponent = exponent * 10 + (t[i] - '0');
-        }
-        if (exponentDigits == 0)
-            ThrowConversionFailure();
-        if (exponentNegative)
-            exponent = -exponent;
-        leadingPower += exponent;
-    }
-    if (i != end)
-        ThrowConversionFailure();
-
-    // Digits and power of ten both exact in a double: one correctly rounded
-    // operation, the same double from_chars gives. Nineteen digits cannot
-    // overflow the accumulator; more may have, so they take the long way.
-    const std::int64_t power = exponent - static_cast<std::int64_t>(fractionDigits);
-    if (significantDigits <= 19 && mantissa <= (std::uint64_t{1} << 53) && power >= -22 && power <= 22) {
-        const double digits = static_cast<double>(mantissa);
-        const double magnitude = power >= 0 ? digits * kExactPowersOfTen[power] : digits / kExactPowersOfTen[-power];
-        return negative ? -magnitude : magnitude;
-    }
-
+// What the exact way cannot take: from_chars on every digit, in C syntax.
+// Nothing where the value lies beyond the double range.
+[[gnu::noinline]] std::optional<double> ReadNearest(std::string_view integerDigits, std::string_view fractionDigits,
+                                                    std::int64_t writtenExponent) {
     double value = 0;
-    const auto [ptr, ec] = std::from_chars(buffer, out, value);
-    if (ec == std::errc::result_out_of_range) {
-        // Too small for a double reads as zero, like any underflow here;
-        // too large is a failure.
-        if (leadingPower < 0)
-            return negative ? -0.0 : 0.0;
-        if (leadingPower == std::numeric_limits<double>::max_exponent10 &&
-            AtMostLargestWrittenText(std::string_view(buffer, mantissaEnd - buffer)))
-            return negative ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
-        ThrowConversionFailure();
-    }
-    if (ec != std::errc() || ptr != out)
+    const std::errc ec = DecimalScanner::ReadCSyntax(
+        integerDigits, fractionDigits, writtenExponent, [&value](const char* first, const char* last) {
+            const auto [end, error] = std::from_chars(first, last, value);
+            return end == last ? error : std::errc::invalid_argument;
+        });
+    if (ec == std::errc::result_out_of_range)
+        return std::nullopt;
+    if (ec != std::errc())
         ThrowConversionFailure();
     return value;
+}
+
+// Too small for a double reads as zero, like any underflow here; too large is
+// a failure.
+[[gnu::cold, gnu::noinline]] double BeyondTheRange(std::uint64_t significand, std::int64_t exponent, bool truncated) {
+    // The power of ten of the first digit, and the significand widened to
+    // nineteen digits.
+    int count = 1;
+    while (count < DecimalScanner::kSignificandDigits && significand >= kIntegerPowersOfTen[count])
+        ++count;
+    const std::int64_t leadingPower = exponent + count - 1;
+    const std::uint64_t digits = significand * kIntegerPowersOfTen[DecimalScanner::kSignificandDigits - count];
+    if (leadingPower < 0)
+        return 0;
+    if (leadingPower == std::numeric_limits<double>::max_exponent10 && AtMostLargestWrittenText(digits, truncated))
+        return std::numeric_limits<double>::max();
+    ThrowConversionFailure();
+}
+
+} // namespace
+
+double TextToNumber(const AnsiString& text) { return TextViewToNumber(text.view()); }
+
+double TextViewToNumber(std::string_view text) {
+    const NumberFormatSettings& settings = NumberFormatSettings::Current();
+    const DecimalScanner scanner(kVariantGrammar, settings.DecimalSeparator, settings.ThousandSeparator);
+    const DecimalScanner::Result number = scanner.Scan(text);
+    if (!number.accepted)
+        ThrowConversionFailure();
+    double magnitude = 0;
+    if (!ReadExact(number, magnitude)) [[unlikely]] {
+        const std::optional<double> nearest =
+            ReadNearest(number.integerDigits, number.fractionDigits, number.writtenExponent);
+        magnitude = nearest ? *nearest : BeyondTheRange(number.significand, number.exponent, number.truncated);
+    }
+    return number.negative ? -magnitude : magnitude;
 }
 
 // The layout of FormatGeneralNumber, 15 significant digits. Every total is
@@ -263,7 +125,7 @@ char* NumberToText(double value, char* buffer) {
 
 namespace {
 
-// What ReadPlainDecimal makes of the general layout of `form` without an
+// What TextToNumber makes of the general layout of `form` without an
 // exponent, computed from the form's digits: the same integer of all the
 // text's digits divided by the same power of ten. False for the layouts with
 // an exponent, and where the separator could be misread as a digit.
@@ -275,7 +137,7 @@ bool ReadBackPlainLayout(const DecimalForm& form, char separator, double& value)
         value = 0;
         return true;
     }
-    if (exponent > Precision || exponent < -3 || IsDigit(separator))
+    if (exponent > Precision || exponent < -3 || IsDecimalDigit(separator))
         return false;
     std::uint64_t digits = 0;
     for (int i = 0; i < count; ++i)
@@ -286,7 +148,7 @@ bool ReadBackPlainLayout(const DecimalForm& form, char separator, double& value)
     int fractionDigits = count - exponent;
     for (; fractionDigits < 0; ++fractionDigits)
         mantissa *= 10;
-    const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[fractionDigits];
+    const double magnitude = static_cast<double>(mantissa) / kExactDoublePowersOfTen[fractionDigits];
     value = form.Negative ? -magnitude : magnitude;
     return true;
 }

@@ -1,21 +1,16 @@
 #include "calc/decimalform.h"
 
+#include "calc/powersoften.h"
+
 #include <bit>
 #include <cmath>
 #include <cstring>
 
 namespace {
 
-// 10^0 .. 10^27 are exact in the 64-bit significand; 10^28 .. 10^31 are the
-// nearest extended values.
-constexpr long double kPow10[32] = {
-    1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L,
-    1e8L, 1e9L, 1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
-    1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L,
-    1e24L, 1e25L, 1e26L, 1e27L, 1e28L, 1e29L, 1e30L, 1e31L,
-};
-
 // 10^(32 q), nearest extended value, up to the largest that stays finite.
+// Kept out of calc/powersoften.h: cppcheck cannot read long double literals
+// beyond the double range and gives up on any file that has them.
 constexpr long double kPow10By32[155] = {
     1e0L, 1e32L, 1e64L, 1e96L, 1e128L, 1e160L, 1e192L, 1e224L,
     1e256L, 1e288L, 1e320L, 1e352L, 1e384L, 1e416L, 1e448L, 1e480L,
@@ -82,18 +77,18 @@ inline int BinaryExponent(long double x)
 long double ScaleByPowerOfTen(long double ax, int k)
 {
     if (k >= 0) {
-        if (k <= 27)
-            return ax * kPow10[k];
+        if (k <= kLargestExactExtendedPowerOfTen)
+            return ax * kExtendedPowersOfTen[k];
         if (k > 4928) { // only the smallest denormals need more than the table
             ax *= kPow10By32[154];
             k -= 4928;
         }
-        return ax * kPow10By32[k >> 5] * kPow10[k & 31];
+        return ax * kPow10By32[k >> 5] * kExtendedPowersOfTen[k & 31];
     }
     k = -k;
-    if (k <= 27)
-        return ax / kPow10[k];
-    return ax / (kPow10By32[k >> 5] * kPow10[k & 31]);
+    if (k <= kLargestExactExtendedPowerOfTen)
+        return ax / kExtendedPowersOfTen[k];
+    return ax / (kPow10By32[k >> 5] * kExtendedPowersOfTen[k & 31]);
 }
 
 constexpr char kDigitPairs[] =

@@ -1,7 +1,9 @@
 #include "calc/numbertext.h"
 
+#include "calc/decimalscanner.h"
 #include "calc/exception.h"
 #include "calc/numberformatsettings.h"
+#include "calc/powersoften.h"
 
 #include <charconv>
 #include <clocale>
@@ -12,27 +14,21 @@
 
 namespace {
 
-// 10^0 .. 10^27: every one exact in the 64-bit significand.
-constexpr long double kExactPow10[28] = {
-    1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L,
-    1e8L, 1e9L, 1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
-    1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L,
-    1e24L, 1e25L, 1e26L, 1e27L,
+// No thousands separator, blanks on both sides, a lone separator reads as zero
+// (",", "-,"), the exponent's digits are optional ("5E" is 5) and taken only
+// while it is below 500, so that a digit left over rejects the text (1E5000).
+constexpr DecimalScanner::Grammar kStrictGrammar{
+    .thousandsGroups = false,
+    .loneSeparatorIsZero = true,
+    .exponentNeedsDigits = false,
+    .exponentDigitLimit = 500,
+    .trailingBlanksCutFirst = false,
 };
-
-// The exponent stops taking digits once it reaches this; a digit left over
-// then rejects the text (1E5000).
-constexpr int kExponentDigitLimit = 500;
 
 // Enough for every layout (at most a sign, 18 digits, a separator and
 // "E-4951", or 15 places before the separator) and for the fixed-width
 // copies' overshoot.
 constexpr int kFormatBufferSize = NumberTextBufferSize;
-
-inline bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 [[noreturn, gnu::cold]] void Reject(const AnsiString& text)
 {
@@ -45,19 +41,24 @@ locale_t ClassicLocale()
     return locale;
 }
 
-// Correctly rounded conversion for what the exact path cannot do: more than
-// 19 significant digits or a power of ten beyond 10^27.
-[[gnu::noinline]] long double ConvertLong(std::string_view integerDigits, std::string_view fractionDigits, int exponent)
-{
-    std::string normal;
-    normal.reserve(integerDigits.size() + fractionDigits.size() + 8);
-    normal.append(integerDigits);
-    normal.push_back('.');
-    normal.append(fractionDigits);
-    normal.push_back('e');
-    char buffer[8];
-    normal.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, exponent).ptr);
-    return strtold_l(normal.c_str(), nullptr, ClassicLocale());
+// Both factors exact: one correctly rounded operation.
+bool ReadExact(const DecimalScanner::Result& number, long double& magnitude) {
+    const std::int64_t power = number.exponent;
+    if (number.truncated || power < -kLargestExactExtendedPowerOfTen || power > kLargestExactExtendedPowerOfTen)
+        return false;
+    const auto digits = static_cast<long double>(number.significand);
+    magnitude = power >= 0 ? digits * kExtendedPowersOfTen[power] : digits / kExtendedPowersOfTen[-power];
+    return true;
+}
+
+// Correctly rounded conversion for what the exact way cannot do: a non-zero
+// digit beyond the 19th significant one, or a power of ten beyond 10^27.
+[[gnu::noinline]] long double ReadNearest(std::string_view integerDigits, std::string_view fractionDigits,
+                                          std::int64_t writtenExponent) {
+    return DecimalScanner::ReadCSyntax(integerDigits, fractionDigits, writtenExponent,
+                                       [](const char* first, const char*) {
+                                           return strtold_l(first, nullptr, ClassicLocale());
+                                       });
 }
 
 // The form's digits followed by zeros, so that "filled up with 0 where the
@@ -128,90 +129,22 @@ char* WriteGeneralLayout(const DecimalForm& form, int precision, char separator,
 
 } // namespace
 
-long double ParseDecimalText(const AnsiString& text)
-{
-    const char separator = NumberFormatSettings::Current().DecimalSeparator;
-    const char* p = text.view().data();
-    const char* const end = p + text.view().size();
-
-    while (p != end && *p == ' ')
-        ++p;
-    bool negative = false;
-    if (p != end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
-
-    // Up to 19 significant digits fit a uint64 exactly; leading zeros are
-    // not significant.
-    std::uint64_t mantissa = 0;
-    int significant = 0;
-    bool tooManyDigits = false;
-    auto accumulate = [&](char c) {
-        const unsigned digit = static_cast<unsigned>(c - '0');
-        if (mantissa == 0 && digit == 0)
-            return;
-        if (significant == 19) {
-            tooManyDigits = true;
-            return;
-        }
-        mantissa = mantissa * 10 + digit;
-        ++significant;
-    };
-
-    const char* const integerBegin = p;
-    while (p != end && IsDigit(*p))
-        accumulate(*p++);
-    const char* const integerEnd = p;
-    const char* fractionBegin = p;
-    bool sawSeparator = false;
-    if (p != end && *p == separator) {
-        sawSeparator = true;
-        fractionBegin = ++p;
-        while (p != end && IsDigit(*p))
-            accumulate(*p++);
-    }
-    const char* const fractionEnd = p;
-    if (integerBegin == integerEnd && !sawSeparator)
+long double ParseDecimalText(const AnsiString& text) {
+    const NumberFormatSettings& settings = NumberFormatSettings::Current();
+    const DecimalScanner scanner(kStrictGrammar, settings.DecimalSeparator, settings.ThousandSeparator);
+    const DecimalScanner::Result number = scanner.Scan(text.view());
+    if (!number.accepted)
         Reject(text);
-
-    int exponent = 0;
-    if (p != end && (*p == 'E' || *p == 'e')) {
-        ++p;
-        bool exponentNegative = false;
-        if (p != end && (*p == '+' || *p == '-')) {
-            exponentNegative = *p == '-';
-            ++p;
-        }
-        while (p != end && IsDigit(*p) && exponent < kExponentDigitLimit)
-            exponent = exponent * 10 + (*p++ - '0');
-        if (exponentNegative)
-            exponent = -exponent;
-    }
-
-    while (p != end && *p == ' ')
-        ++p;
-    if (p != end)
-        Reject(text);
-
-    if (mantissa == 0)
-        return negative ? -0.0L : 0.0L;
-
-    long double value;
-    const long long fractionCount = fractionEnd - fractionBegin;
-    const long long power = exponent - fractionCount;
-    if (!tooManyDigits && power >= -27 && power <= 27) {
-        // Both factors exact: one correctly rounded operation.
-        const long double digits = static_cast<long double>(mantissa);
-        value = power >= 0 ? digits * kExactPow10[power] : digits / kExactPow10[-power];
-    } else {
-        value = ConvertLong(std::string_view(integerBegin, static_cast<std::size_t>(integerEnd - integerBegin)),
-                            std::string_view(fractionBegin, static_cast<std::size_t>(fractionCount)), exponent);
+    if (number.significand == 0)
+        return number.negative ? -0.0L : 0.0L;
+    long double value = 0;
+    if (!ReadExact(number, value)) {
+        value = ReadNearest(number.integerDigits, number.fractionDigits, number.writtenExponent);
         // Overflow rejects; underflow reads as zero or a denormal.
         if (__builtin_isinf(value))
             Reject(text);
     }
-    return negative ? -value : value;
+    return number.negative ? -value : value;
 }
 
 namespace {
