@@ -121,21 +121,12 @@ inline void WriteEighteenDigits(std::uint64_t s, char* out)
     std::memcpy(out + 10, &last, 8);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// llrint of the platform, inline: the x87 integer store rounds to nearest,
-// ties to even. The library's llrintl is a call for the same instruction.
-inline std::int64_t RoundToInt64(long double t)
-{
-    std::int64_t result;
-    asm("fistpll %0" : "=m"(result) : "t"(t) : "st");
-    return result;
-}
-#else
+// The integer nearest to t, ties to even (the rounding in force): one x87
+// integer store, as the calc library is built without errno for maths.
 inline std::int64_t RoundToInt64(long double t)
 {
     return std::llrint(t);
 }
-#endif
 
 // Scaled values at or above this round to 19 digits: the estimate was one
 // too low. Below the other bound they round to 17: one too high.
