@@ -24,7 +24,7 @@ namespace {
 // other locale's notation is rejected rather than misread: with a comma as
 // decimal separator "1.000,5" is 1000.5 but "12.5" fails, and with a point
 // "9,99" fails instead of reading 999.
-constexpr DecimalScanner::Grammar kVariantGrammar{
+constexpr DecimalScanner::Grammar VariantGrammar{
     .thousandsGroups = true,
     .loneSeparatorIsZero = false,
     .exponentNeedsDigits = true,
@@ -37,11 +37,11 @@ constexpr DecimalScanner::Grammar kVariantGrammar{
 // holds all take this way.
 bool ReadExact(const DecimalScanner::Result& number, double& magnitude) {
     const std::int64_t power = number.exponent;
-    if (number.truncated || number.significand > (std::uint64_t{1} << 53) || power < -kLargestExactDoublePowerOfTen ||
-        power > kLargestExactDoublePowerOfTen)
+    if (number.truncated || number.significand > (std::uint64_t{1} << 53) || power < -LargestExactDoublePowerOfTen ||
+        power > LargestExactDoublePowerOfTen)
         return false;
     const double digits = static_cast<double>(number.significand);
-    magnitude = power >= 0 ? digits * kExactDoublePowersOfTen[power] : digits / kExactDoublePowersOfTen[-power];
+    magnitude = power >= 0 ? digits * ExactDoublePowersOfTen[power] : digits / ExactDoublePowersOfTen[-power];
     return true;
 }
 
@@ -76,10 +76,10 @@ bool AtMostLargestWrittenText(std::uint64_t nineteenDigits, bool truncated) {
     // The power of ten of the first digit, and the significand widened to
     // nineteen digits.
     int count = 1;
-    while (count < DecimalScanner::kSignificandDigits && significand >= kIntegerPowersOfTen[count])
+    while (count < DecimalScanner::SignificandDigits && significand >= IntegerPowersOfTen[count])
         ++count;
     const std::int64_t leadingPower = exponent + count - 1;
-    const std::uint64_t digits = significand * kIntegerPowersOfTen[DecimalScanner::kSignificandDigits - count];
+    const std::uint64_t digits = significand * IntegerPowersOfTen[DecimalScanner::SignificandDigits - count];
     if (leadingPower < 0)
         return 0;
     if (leadingPower == std::numeric_limits<double>::max_exponent10 && AtMostLargestWrittenText(digits, truncated))
@@ -93,7 +93,7 @@ double TextToNumber(const AnsiString& text) { return TextViewToNumber(text.view(
 
 double TextViewToNumber(std::string_view text) {
     const NumberFormatSettings& settings = NumberFormatSettings::Current();
-    const DecimalScanner scanner(kVariantGrammar, settings.DecimalSeparator, settings.ThousandSeparator);
+    const DecimalScanner scanner(VariantGrammar, settings.DecimalSeparator, settings.ThousandSeparator);
     const DecimalScanner::Result number = scanner.Scan(text);
     if (!number.accepted)
         ThrowConversionFailure();
@@ -148,7 +148,7 @@ bool ReadBackPlainLayout(const DecimalForm& form, char separator, double& value)
     int fractionDigits = count - exponent;
     for (; fractionDigits < 0; ++fractionDigits)
         mantissa *= 10;
-    const double magnitude = static_cast<double>(mantissa) / kExactDoublePowersOfTen[fractionDigits];
+    const double magnitude = static_cast<double>(mantissa) / ExactDoublePowersOfTen[fractionDigits];
     value = form.Negative ? -magnitude : magnitude;
     return true;
 }

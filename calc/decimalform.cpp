@@ -11,7 +11,7 @@ namespace {
 // 10^(32 q), nearest extended value, up to the largest that stays finite.
 // Kept out of calc/powersoften.h: cppcheck cannot read long double literals
 // beyond the double range and gives up on any file that has them.
-constexpr long double kPow10By32[155] = {
+constexpr long double Pow10By32[155] = {
     1e0L, 1e32L, 1e64L, 1e96L, 1e128L, 1e160L, 1e192L, 1e224L,
     1e256L, 1e288L, 1e320L, 1e352L, 1e384L, 1e416L, 1e448L, 1e480L,
     1e512L, 1e544L, 1e576L, 1e608L, 1e640L, 1e672L, 1e704L, 1e736L,
@@ -34,8 +34,8 @@ constexpr long double kPow10By32[155] = {
     1e4864L, 1e4896L, 1e4928L,
 };
 
-constexpr std::uint64_t kTen17 = 100000000000000000ULL;
-constexpr std::uint64_t kTen18 = 1000000000000000000ULL;
+constexpr std::uint64_t Ten17 = 100000000000000000ULL;
+constexpr std::uint64_t Ten18 = 1000000000000000000ULL;
 
 struct ExtendedParts {
     std::uint64_t significand; // explicit integer bit included
@@ -77,21 +77,21 @@ inline int BinaryExponent(long double x)
 long double ScaleByPowerOfTen(long double ax, int k)
 {
     if (k >= 0) {
-        if (k <= kLargestExactExtendedPowerOfTen)
-            return ax * kExtendedPowersOfTen[k];
+        if (k <= LargestExactExtendedPowerOfTen)
+            return ax * ExtendedPowersOfTen[k];
         if (k > 4928) { // only the smallest denormals need more than the table
-            ax *= kPow10By32[154];
+            ax *= Pow10By32[154];
             k -= 4928;
         }
-        return ax * kPow10By32[k >> 5] * kExtendedPowersOfTen[k & 31];
+        return ax * Pow10By32[k >> 5] * ExtendedPowersOfTen[k & 31];
     }
     k = -k;
-    if (k <= kLargestExactExtendedPowerOfTen)
-        return ax / kExtendedPowersOfTen[k];
-    return ax / (kPow10By32[k >> 5] * kExtendedPowersOfTen[k & 31]);
+    if (k <= LargestExactExtendedPowerOfTen)
+        return ax / ExtendedPowersOfTen[k];
+    return ax / (Pow10By32[k >> 5] * ExtendedPowersOfTen[k & 31]);
 }
 
-constexpr char kDigitPairs[] =
+constexpr char DigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
@@ -114,7 +114,7 @@ inline void WriteEighteenDigits(std::uint64_t s, char* out)
 {
     const std::uint64_t firstTen = s / 100000000;
     const std::uint32_t firstTwo = static_cast<std::uint32_t>(firstTen / 100000000);
-    std::memcpy(out, kDigitPairs + 2 * std::size_t{firstTwo}, 2);
+    std::memcpy(out, DigitPairs + 2 * std::size_t{firstTwo}, 2);
     const std::uint64_t middle = EightDigits(static_cast<std::uint32_t>(firstTen % 100000000));
     std::memcpy(out + 2, &middle, 8);
     const std::uint64_t last = EightDigits(static_cast<std::uint32_t>(s % 100000000));
@@ -130,8 +130,8 @@ inline std::int64_t RoundToInt64(long double t)
 
 // Scaled values at or above this round to 19 digits: the estimate was one
 // too low. Below the other bound they round to 17: one too high.
-constexpr long double kNineteenDigits = 999999999999999999.5L;
-constexpr long double kSeventeenDigits = 99999999999999999.5L;
+constexpr long double NineteenDigits = 999999999999999999.5L;
+constexpr long double SeventeenDigits = 99999999999999999.5L;
 
 // The integer nearest to t, ties to even, for 0 <= t < 2^64.
 inline std::uint64_t RoundToInteger(long double t)
@@ -179,7 +179,7 @@ DecimalForm MakeDecimalForm(long double x, int precision, int decimals)
     // is just below log10(2), so for |x| >= 1 the estimate is never too high.
     int n = ((BinaryExponent(ax) * 19728) >> 16) + 1;
     long double scaled = ScaleByPowerOfTen(ax, 18 - n);
-    while (scaled < kSeventeenDigits) {
+    while (scaled < SeventeenDigits) {
         // Below about 1e-205 the estimate's error outgrows the gap to the
         // next power of ten and it can be one too high (so can the exponent
         // read through a double).
@@ -187,7 +187,7 @@ DecimalForm MakeDecimalForm(long double x, int precision, int decimals)
         scaled = ScaleByPowerOfTen(ax, 18 - n);
     }
     std::uint64_t s;
-    if (scaled < kNineteenDigits) [[likely]] {
+    if (scaled < NineteenDigits) [[likely]] {
         s = static_cast<std::uint64_t>(RoundToInt64(scaled));
     } else {
         // One too low: round, then drop the 19th digit, rounding again (ties
@@ -198,8 +198,8 @@ DecimalForm MakeDecimalForm(long double x, int precision, int decimals)
         if (last > 5 || (last == 5 && (s & 1)))
             ++s;
         ++n;
-        if (s == kTen18) { // 999...9.5 carried into a 19th digit
-            s = kTen17;
+        if (s == Ten18) { // 999...9.5 carried into a 19th digit
+            s = Ten17;
             ++n;
         }
     }

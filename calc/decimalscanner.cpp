@@ -9,14 +9,14 @@
 namespace {
 
 // The longest exponent to_chars writes for an int64, sign included.
-constexpr std::size_t kExponentSize = std::numeric_limits<std::int64_t>::digits10 + 2;
+constexpr std::size_t ExponentSize = std::numeric_limits<std::int64_t>::digits10 + 2;
 
 } // namespace
 
 DecimalScanner::Significand DecimalScanner::KeepSignificantDigits(std::string_view integerDigits,
                                                                    std::string_view fractionDigits) {
     // Below this the significand takes one more digit and stays exact.
-    constexpr std::uint64_t takesAnotherDigit = kIntegerPowersOfTen[kSignificandDigits - 1];
+    constexpr std::uint64_t takesAnotherDigit = IntegerPowersOfTen[SignificandDigits - 1];
     Significand kept;
     std::size_t i = 0;
     for (; i < integerDigits.size() && kept.digits < takesAnotherDigit; ++i) {
@@ -40,7 +40,7 @@ DecimalScanner::Significand DecimalScanner::KeepSignificantDigits(std::string_vi
 
 std::size_t DecimalScanner::CSyntaxSize(std::string_view integerDigits, std::string_view fractionDigits) {
     // A "0" for an empty integer run, the point, the 'e' and the NUL.
-    return integerDigits.size() + fractionDigits.size() + 4 + kExponentSize;
+    return integerDigits.size() + fractionDigits.size() + 4 + ExponentSize;
 }
 
 char* DecimalScanner::WriteCSyntax(std::string_view integerDigits, std::string_view fractionDigits,
@@ -58,7 +58,7 @@ char* DecimalScanner::WriteCSyntax(std::string_view integerDigits, std::string_v
         out += fractionDigits.size();
     }
     *out++ = 'e';
-    out = std::to_chars(out, out + kExponentSize, writtenExponent).ptr;
+    out = std::to_chars(out, out + ExponentSize, writtenExponent).ptr;
     *out = '\0';
     return out;
 }

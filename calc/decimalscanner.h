@@ -52,7 +52,7 @@ public:
     struct Result {
         bool accepted = false;
         bool negative = false;
-        // The first kSignificandDigits significant digits at most: exact in
+        // The first SignificandDigits significant digits at most: exact in
         // a uint64 however many the text has.
         std::uint64_t significand = 0;
         // A non-zero digit followed those in the significand.
@@ -68,7 +68,7 @@ public:
         std::int64_t writtenExponent = 0;
     };
 
-    static constexpr int kSignificandDigits = 19;
+    static constexpr int SignificandDigits = 19;
 
     constexpr DecimalScanner(Grammar grammar, char decimalSeparator, char thousandsSeparator)
         : grammar_(grammar), decimal_(decimalSeparator), thousands_(thousandsSeparator),
@@ -94,7 +94,7 @@ private:
     static char* WriteCSyntax(std::string_view integerDigits, std::string_view fractionDigits,
                               std::int64_t writtenExponent, char* out);
 
-    // The first kSignificandDigits significant digits of the runs, and the
+    // The first SignificandDigits significant digits of the runs, and the
     // power of ten they stand for without the written exponent.
     struct Significand {
         std::uint64_t digits = 0;
@@ -116,7 +116,7 @@ private:
                            std::string_view fractionDigits, std::int64_t writtenExponent);
 
     // Beyond this an exponent without a digit limit stops counting.
-    static constexpr std::int64_t kExponentSaturation = 1'000'000'000;
+    static constexpr std::int64_t ExponentSaturation = 1'000'000'000;
 
     Grammar grammar_;
     char decimal_;
@@ -194,7 +194,7 @@ inline const char* DecimalScanner::ReadExponent(const char* p, const char* end, 
     for (; p != end && IsDecimalDigit(*p); ++p) {
         if (grammar_.exponentDigitLimit != 0 && value >= grammar_.exponentDigitLimit)
             break;
-        if (value < kExponentSaturation)
+        if (value < ExponentSaturation)
             value = value * 10 + (*p - '0');
     }
     if (p == digits && grammar_.exponentNeedsDigits)
@@ -210,7 +210,7 @@ inline DecimalScanner::Result DecimalScanner::Accepted(bool negative, std::uint6
                                                        std::string_view fractionDigits, std::int64_t writtenExponent) {
     Significand kept{significand, -static_cast<std::int64_t>(fractionDigits.size()), false};
     // Counting leading zeros and thousands separators too keeps the test cheap.
-    if (integerDigits.size() + fractionDigits.size() > kSignificandDigits) [[unlikely]]
+    if (integerDigits.size() + fractionDigits.size() > SignificandDigits) [[unlikely]]
         kept = KeepSignificantDigits(integerDigits, fractionDigits);
     return {
         .accepted = true,

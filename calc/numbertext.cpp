@@ -17,7 +17,7 @@ namespace {
 // No thousands separator, blanks on both sides, a lone separator reads as zero
 // (",", "-,"), the exponent's digits are optional ("5E" is 5) and taken only
 // while it is below 500, so that a digit left over rejects the text (1E5000).
-constexpr DecimalScanner::Grammar kStrictGrammar{
+constexpr DecimalScanner::Grammar StrictGrammar{
     .thousandsGroups = false,
     .loneSeparatorIsZero = true,
     .exponentNeedsDigits = false,
@@ -28,7 +28,7 @@ constexpr DecimalScanner::Grammar kStrictGrammar{
 // Enough for every layout (at most a sign, 18 digits, a separator and
 // "E-4951", or 15 places before the separator) and for the fixed-width
 // copies' overshoot.
-constexpr int kFormatBufferSize = NumberTextBufferSize;
+constexpr int FormatBufferSize = NumberTextBufferSize;
 
 [[noreturn, gnu::cold]] void Reject(const AnsiString& text)
 {
@@ -44,10 +44,10 @@ locale_t ClassicLocale()
 // Both factors exact: one correctly rounded operation.
 bool ReadExact(const DecimalScanner::Result& number, long double& magnitude) {
     const std::int64_t power = number.exponent;
-    if (number.truncated || power < -kLargestExactExtendedPowerOfTen || power > kLargestExactExtendedPowerOfTen)
+    if (number.truncated || power < -LargestExactExtendedPowerOfTen || power > LargestExactExtendedPowerOfTen)
         return false;
     const auto digits = static_cast<long double>(number.significand);
-    magnitude = power >= 0 ? digits * kExtendedPowersOfTen[power] : digits / kExtendedPowersOfTen[-power];
+    magnitude = power >= 0 ? digits * ExtendedPowersOfTen[power] : digits / ExtendedPowersOfTen[-power];
     return true;
 }
 
@@ -62,10 +62,10 @@ bool ReadExact(const DecimalScanner::Result& number, long double& magnitude) {
 }
 
 // The form's digits followed by zeros, so that "filled up with 0 where the
-// digits run out" is a plain copy. Copies move a fixed kCopyWidth bytes and
+// digits run out" is a plain copy. Copies move a fixed CopyWidth bytes and
 // then advance by the count: a few register moves instead of a library call
 // for a handful of bytes.
-constexpr int kCopyWidth = 24;
+constexpr int CopyWidth = 24;
 
 struct PaddedDigits {
     char bytes[48];
@@ -78,11 +78,11 @@ struct PaddedDigits {
     }
 };
 
-// count <= kCopyWidth, from + kCopyWidth within its array, out + kCopyWidth
+// count <= CopyWidth, from + CopyWidth within its array, out + CopyWidth
 // within the buffer.
 inline char* Copy(char* out, const char* from, int count)
 {
-    std::memcpy(out, from, kCopyWidth);
+    std::memcpy(out, from, CopyWidth);
     return out + count;
 }
 
@@ -131,7 +131,7 @@ char* WriteGeneralLayout(const DecimalForm& form, int precision, char separator,
 
 long double ParseDecimalText(const AnsiString& text) {
     const NumberFormatSettings& settings = NumberFormatSettings::Current();
-    const DecimalScanner scanner(kStrictGrammar, settings.DecimalSeparator, settings.ThousandSeparator);
+    const DecimalScanner scanner(StrictGrammar, settings.DecimalSeparator, settings.ThousandSeparator);
     const DecimalScanner::Result number = scanner.Scan(text.view());
     if (!number.accepted)
         Reject(text);
@@ -181,7 +181,7 @@ char* FormatGeneralNumber(long double x, char* buffer, DecimalForm& form)
 
 AnsiString FormatGeneralNumber(long double x)
 {
-    char buffer[kFormatBufferSize];
+    char buffer[FormatBufferSize];
     const char* end = FormatGeneralNumber(x, buffer);
     return AnsiString(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
@@ -220,7 +220,7 @@ char* FormatFixed2(long double x, char* buffer)
 
 AnsiString FormatFixed2(long double x)
 {
-    char buffer[kFormatBufferSize];
+    char buffer[FormatBufferSize];
     const char* end = FormatFixed2(x, buffer);
     return AnsiString(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }

@@ -36,7 +36,7 @@ namespace {
 using fuzzcheck::Escaped;
 using Row = std::array<std::string, GridStore::ColCount>;
 
-constexpr int kMaxFilledRows = 8;
+constexpr int MaxFilledRows = 8;
 
 std::vector<Row> Snapshot(const GridStore& grid, int rows)
 {
@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         begin = end + 1;
     }
     const AnsiString commission(texts.front());
-    const std::size_t cells = std::min(texts.size() - 1, std::size_t{kMaxFilledRows * GridStore::ColCount});
+    const std::size_t cells = std::min(texts.size() - 1, std::size_t{MaxFilledRows * GridStore::ColCount});
     const int filledRows = static_cast<int>((cells + GridStore::ColCount - 1) / GridStore::ColCount);
 
     const ScopedFormatSettings settings((flags & 1) ? ',' : '.', (flags & 1) ? '.' : ',');

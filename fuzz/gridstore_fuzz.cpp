@@ -23,7 +23,7 @@ namespace {
 using fuzzcheck::Escaped;
 using Row = std::array<std::string, GridStore::ColCount>;
 
-constexpr int kRows = 48;
+constexpr int Rows = 48;
 
 struct Heard : GridObserver {
     std::string last;
@@ -93,16 +93,16 @@ void CheckRow(const GridStore& store, const std::vector<Row>& model, int row, in
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzedDataProvider input(data, size);
-    GridStore store(input.ConsumeIntegralInRange(1, kRows));
+    GridStore store(input.ConsumeIntegralInRange(1, Rows));
     Heard heard;
     store.SetObserver(&heard);
-    std::vector<Row> model(kRows);
+    std::vector<Row> model(Rows);
     int rowCount = store.RowCount();
 
     for (int step = 0; input.remaining_bytes() > 0 && step < 200; ++step) {
         heard.last.clear();
         std::string expectedHeard;
-        const int row = input.ConsumeIntegralInRange(0, kRows - 1);
+        const int row = input.ConsumeIntegralInRange(0, Rows - 1);
         const int col = input.ConsumeIntegralInRange(0, GridStore::ColCount - 1);
         const int kind = input.ConsumeIntegralInRange(0, 5);
         switch (kind == 5 ? 2 : kind) {
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             case 1: {
                 // The text handed in is a view into the store, often of the row written.
-                const int fromRow = input.ConsumeBool() ? row : input.ConsumeIntegralInRange(0, kRows - 1);
+                const int fromRow = input.ConsumeBool() ? row : input.ConsumeIntegralInRange(0, Rows - 1);
                 const int fromCol = input.ConsumeIntegralInRange(0, GridStore::ColCount - 1);
                 store.SetCell(col, row, store.Cell(fromCol, fromRow));
                 model[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] =
@@ -153,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             case 3: {
-                const int count = input.ConsumeIntegralInRange(-1, kRows);
+                const int count = input.ConsumeIntegralInRange(-1, Rows);
                 store.SetRowCount(count);
                 const int expected = std::max(count, 1);
                 if (expected != rowCount)
@@ -169,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 MoveInModel(model, col, to);
                 if (col != to)
                     expectedHeard = "move " + std::to_string(col) + "," + std::to_string(to);
-                for (int r = 0; r < kRows; ++r)
+                for (int r = 0; r < Rows; ++r)
                     CheckRow(store, model, r, step);
                 break;
             }
@@ -178,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    "step " + std::to_string(step) + ": the observer heard \"" + heard.last + "\", expected \"" + expectedHeard + "\"");
         CheckRow(store, model, row, step);
     }
-    for (int r = 0; r < kRows; ++r)
+    for (int r = 0; r < Rows; ++r)
         CheckRow(store, model, r, -1);
     return 0;
 }

@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr std::uint64_t kTen17 = 100000000000000000ULL;
-constexpr std::uint64_t kTen18 = 1000000000000000000ULL;
+constexpr std::uint64_t Ten17 = 100000000000000000ULL;
+constexpr std::uint64_t Ten18 = 1000000000000000000ULL;
 
 struct Form {
     bool negative = false;
@@ -46,10 +46,10 @@ void EighteenDigits(long double x, int offset, std::uint64_t& s, int& n)
     digits.append(text + 2, 17);
     s = std::strtoull(digits.c_str(), nullptr, 10) + static_cast<std::uint64_t>(static_cast<std::int64_t>(offset));
     n = std::atoi(std::strchr(text, 'e') + 1) + 1;
-    if (s == kTen18) {
-        s = kTen17;
+    if (s == Ten18) {
+        s = Ten17;
         ++n;
-    } else if (s < kTen17) {
+    } else if (s < Ten17) {
         s *= 10;
         --n;
     }

@@ -30,7 +30,7 @@ namespace {
 
 using fuzzcheck::Escaped;
 
-const std::string kConversionFailure = "Invalid variant type conversion";
+const std::string ConversionFailure = "Invalid variant type conversion";
 
 locale_t CLocale()
 {
@@ -125,7 +125,7 @@ std::optional<double> Convert(std::string_view text)
     try {
         return TextToNumber(AnsiString(text));
     } catch (const EVariantError& error) {
-        FUZZ_CHECK(error.Message() == kConversionFailure, "message " + Escaped(error.Message()) + Context(text));
+        FUZZ_CHECK(error.Message() == ConversionFailure, "message " + Escaped(error.Message()) + Context(text));
         return std::nullopt;
     }
 }
@@ -173,7 +173,7 @@ void CheckDouble(double x)
             const std::string text = NumberToText(x).str();
             fuzzcheck::Fail("NumberToText(" + Show(x) + ") wrote " + Escaped(text));
         } catch (const EVariantError& error) {
-            FUZZ_CHECK(error.Message() == kConversionFailure, "message " + Escaped(error.Message()));
+            FUZZ_CHECK(error.Message() == ConversionFailure, "message " + Escaped(error.Message()));
         }
         return;
     }

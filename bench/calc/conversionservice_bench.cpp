@@ -15,13 +15,13 @@
 namespace {
 
 // Prices, totals and the commission as the cells hold them under a comma.
-const std::array<const char*, 8> kPlainTexts = {
+const std::array<const char*, 8> PlainTexts = {
     "12,375", "     9,99", "1234567,89", "-13,73", "133,74", "-10,27", "130", "0,5",
 };
 
 // Grouped, with an exponent, more digits than one exact operation takes, and
 // the largest text NumberToText writes.
-const std::array<const char*, 6> kOtherTexts = {
+const std::array<const char*, 6> OtherTexts = {
     "1.234.567,89", "6,103515625E-5", "1,5E20", "0,1000000000000000000001", "1,79769313486232E308", "1E-400",
 };
 
@@ -41,10 +41,10 @@ void ReadAll(benchmark::State& state, const std::array<const char*, N>& list) {
     PerNumber(state, texts.size());
 }
 
-void BM_TextToNumberPlain(benchmark::State& state) { ReadAll(state, kPlainTexts); }
+void BM_TextToNumberPlain(benchmark::State& state) { ReadAll(state, PlainTexts); }
 BENCHMARK(BM_TextToNumberPlain);
 
-void BM_TextToNumberOtherForms(benchmark::State& state) { ReadAll(state, kOtherTexts); }
+void BM_TextToNumberOtherForms(benchmark::State& state) { ReadAll(state, OtherTexts); }
 BENCHMARK(BM_TextToNumberOtherForms);
 
 } // namespace

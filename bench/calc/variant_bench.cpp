@@ -15,14 +15,14 @@
 
 namespace {
 
-const AnsiString kShares("10");
-const AnsiString kBuy("12,375");
-const AnsiString kCommission("     9,99");
+const AnsiString Shares("10");
+const AnsiString Buy("12,375");
+const AnsiString Commission("     9,99");
 
 void BM_BuyTotalVariant(benchmark::State& state) {
     ScopedFormatSettings settings(',', '.');
     for (auto _ : state) {
-        AnsiString total = ((Variant(kShares) * Variant(kBuy)) + Variant(kCommission)).ToText();
+        AnsiString total = ((Variant(Shares) * Variant(Buy)) + Variant(Commission)).ToText();
         benchmark::DoNotOptimize(total);
     }
 }
@@ -42,7 +42,7 @@ double ReadCommaDecimal(std::string_view text) {
 void BM_BuyTotalCharconv(benchmark::State& state) {
     for (auto _ : state) {
         const double total =
-            ReadCommaDecimal(kShares.view()) * ReadCommaDecimal(kBuy.view()) + ReadCommaDecimal(kCommission.view());
+            ReadCommaDecimal(Shares.view()) * ReadCommaDecimal(Buy.view()) + ReadCommaDecimal(Commission.view());
         char buffer[32];
         char* const end = std::to_chars(buffer, buffer + sizeof buffer, total, std::chars_format::general, 15).ptr;
         std::replace(buffer, end, '.', ',');

@@ -23,7 +23,7 @@ struct SubStringCase {
 };
 
 // "12 3/8" is the price text the scan over a fractional price cuts up.
-const SubStringCase kSubStringCases[] = {
+const SubStringCase SubStringCases[] = {
     {"Middle", "12 3/8", 4, 1, "3"},
     {"CountCutAtEnd", "12 3/8", 6, 3, "8"},
     {"WholeText", "12 3/8", 1, 6, "12 3/8"},
@@ -46,7 +46,7 @@ TEST_P(SubStringTest, ClipsToTheText)
     EXPECT_EQ(AnsiString(c.text).SubString(c.start, c.count).str(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(AnsiString, SubStringTest, ::testing::ValuesIn(kSubStringCases),
+INSTANTIATE_TEST_SUITE_P(AnsiString, SubStringTest, ::testing::ValuesIn(SubStringCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct CompareCase {
@@ -57,7 +57,7 @@ struct CompareCase {
     bool equal;
 };
 
-const CompareCase kCompareCases[] = {
+const CompareCase CompareCases[] = {
     {"LongerWithGreaterFirstByte", "12 ", "1", false, false},
     {"LeadingBlankIsLess", " 5", "1", true, false},
     {"LeadingZeroIsLess", "0", "1", true, false},
@@ -87,7 +87,7 @@ TEST_P(CompareTest, ComparesUnsignedBytes)
     EXPECT_EQ(right < left, !c.less && !c.equal);
 }
 
-INSTANTIATE_TEST_SUITE_P(AnsiString, CompareTest, ::testing::ValuesIn(kCompareCases),
+INSTANTIATE_TEST_SUITE_P(AnsiString, CompareTest, ::testing::ValuesIn(CompareCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

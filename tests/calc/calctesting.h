@@ -17,8 +17,8 @@ struct Separators {
     char decimal;
     char thousands;
 };
-inline constexpr Separators kCommaDecimal{"CommaDecimal", ',', '.'};
-inline constexpr Separators kPointDecimal{"PointDecimal", '.', ','};
+inline constexpr Separators CommaDecimal{"CommaDecimal", ',', '.'};
+inline constexpr Separators PointDecimal{"PointDecimal", '.', ','};
 
 inline std::ostream& operator<<(std::ostream& os, const Separators& s) { return os << s.name; }
 
@@ -68,12 +68,12 @@ struct Failure {
     const char* message = "";
 };
 
-inline const Failure kNoFailure{};
-inline const Failure kInvalidOperation{&typeid(EVariantError), "Invalid variant operation"};
-inline const Failure kConversionFailure{&typeid(EVariantError), "Invalid variant type conversion"};
-inline const Failure kZeroDivide{&typeid(EZeroDivide), "Floating point division by zero"};
-inline const Failure kInvalidOp{&typeid(EInvalidOp), "Invalid floating point operation"};
-inline const Failure kOverflow{&typeid(EOverflow), "Floating point overflow"};
+inline const Failure NoFailure{};
+inline const Failure InvalidOperation{&typeid(EVariantError), "Invalid variant operation"};
+inline const Failure ConversionFailure{&typeid(EVariantError), "Invalid variant type conversion"};
+inline const Failure ZeroDivide{&typeid(EZeroDivide), "Floating point division by zero"};
+inline const Failure InvalidOp{&typeid(EInvalidOp), "Invalid floating point operation"};
+inline const Failure Overflow{&typeid(EOverflow), "Floating point overflow"};
 
 inline std::string TypeName(const std::type_info* type) { return type ? type->name() : "nothing"; }
 

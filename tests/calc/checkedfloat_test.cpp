@@ -18,16 +18,16 @@ using calctesting::operator<<;
 
 using calctesting::CatchFailure;
 using calctesting::Failure;
-using calctesting::kInvalidOp;
-using calctesting::kNoFailure;
-using calctesting::kOverflow;
-using calctesting::kZeroDivide;
+using calctesting::InvalidOp;
+using calctesting::NoFailure;
+using calctesting::Overflow;
+using calctesting::ZeroDivide;
 using calctesting::TypeName;
 
-constexpr long double kMax = LDBL_MAX;
-constexpr long double kInf = std::numeric_limits<long double>::infinity();
-constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
-constexpr long double kDenormMin = std::numeric_limits<long double>::denorm_min();
+constexpr long double Max = LDBL_MAX;
+constexpr long double Inf = std::numeric_limits<long double>::infinity();
+constexpr long double NaN = std::numeric_limits<long double>::quiet_NaN();
+constexpr long double DenormMin = std::numeric_limits<long double>::denorm_min();
 
 struct OperationCase {
     const char* name;
@@ -36,50 +36,50 @@ struct OperationCase {
     long double result; // when no failure
 };
 
-const OperationCase kOperationCases[] = {
-    {"AddFinite", [] { return CheckedAdd(0.1L, 0.2L); }, kNoFailure, 0.1L + 0.2L},
-    {"AddOverflow", [] { return CheckedAdd(kMax, kMax); }, kOverflow, 0},
-    {"AddToMaxRoundsBack", [] { return CheckedAdd(kMax, 1.0L); }, kNoFailure, kMax},
-    {"AddInfinities", [] { return CheckedAdd(kInf, kInf); }, kNoFailure, kInf},
-    {"AddOppositeInfinities", [] { return CheckedAdd(kInf, -kInf); }, kInvalidOp, 0},
-    {"AddNaN", [] { return CheckedAdd(kNaN, 1.0L); }, kInvalidOp, 0},
-    {"SubtractFinite", [] { return CheckedSubtract(130.0L, 9.99L); }, kNoFailure, 130.0L - 9.99L},
-    {"SubtractOverflow", [] { return CheckedSubtract(-kMax, kMax); }, kOverflow, 0},
-    {"SubtractInfinities", [] { return CheckedSubtract(kInf, kInf); }, kInvalidOp, 0},
-    {"SubtractFromInfinity", [] { return CheckedSubtract(kInf, 1.0L); }, kNoFailure, kInf},
-    {"MultiplyFinite", [] { return CheckedMultiply(10.0L, 12.375L); }, kNoFailure, 123.75L},
-    {"MultiplyOverflow", [] { return CheckedMultiply(1e4000L, -1e4000L); }, kOverflow, 0},
-    {"MultiplyUnderflowIsSilent", [] { return CheckedMultiply(1e-4000L, 1e-4000L); }, kNoFailure, 0},
-    {"MultiplyToDenormal", [] { return CheckedMultiply(kDenormMin, 4.0L); }, kNoFailure, 4 * kDenormMin},
-    {"MultiplyZeroByInfinity", [] { return CheckedMultiply(0.0L, kInf); }, kInvalidOp, 0},
-    {"DivideFinite", [] { return CheckedDivide(-13.73L, 133.74L); }, kNoFailure, -13.73L / 133.74L},
-    {"DivideByZero", [] { return CheckedDivide(1.0L, 0.0L); }, kZeroDivide, 0},
-    {"DivideNegativeByZero", [] { return CheckedDivide(-5.0L, 0.0L); }, kZeroDivide, 0},
-    {"DivideByNegativeZero", [] { return CheckedDivide(5.0L, -0.0L); }, kZeroDivide, 0},
-    {"DivideZeroByZero", [] { return CheckedDivide(0.0L, 0.0L); }, kInvalidOp, 0},
-    {"DivideInfinities", [] { return CheckedDivide(kInf, kInf); }, kInvalidOp, 0},
-    {"DivideInfinityByZero", [] { return CheckedDivide(kInf, 0.0L); }, kNoFailure, kInf},
-    {"DivideOverflow", [] { return CheckedDivide(kMax, 0.5L); }, kOverflow, 0},
-    {"DivideUnderflowIsSilent", [] { return CheckedDivide(1e-4000L, 1e4000L); }, kNoFailure, 0},
-    {"DivideByInfinity", [] { return CheckedDivide(7.0L, kInf); }, kNoFailure, 0},
+const OperationCase OperationCases[] = {
+    {"AddFinite", [] { return CheckedAdd(0.1L, 0.2L); }, NoFailure, 0.1L + 0.2L},
+    {"AddOverflow", [] { return CheckedAdd(Max, Max); }, Overflow, 0},
+    {"AddToMaxRoundsBack", [] { return CheckedAdd(Max, 1.0L); }, NoFailure, Max},
+    {"AddInfinities", [] { return CheckedAdd(Inf, Inf); }, NoFailure, Inf},
+    {"AddOppositeInfinities", [] { return CheckedAdd(Inf, -Inf); }, InvalidOp, 0},
+    {"AddNaN", [] { return CheckedAdd(NaN, 1.0L); }, InvalidOp, 0},
+    {"SubtractFinite", [] { return CheckedSubtract(130.0L, 9.99L); }, NoFailure, 130.0L - 9.99L},
+    {"SubtractOverflow", [] { return CheckedSubtract(-Max, Max); }, Overflow, 0},
+    {"SubtractInfinities", [] { return CheckedSubtract(Inf, Inf); }, InvalidOp, 0},
+    {"SubtractFromInfinity", [] { return CheckedSubtract(Inf, 1.0L); }, NoFailure, Inf},
+    {"MultiplyFinite", [] { return CheckedMultiply(10.0L, 12.375L); }, NoFailure, 123.75L},
+    {"MultiplyOverflow", [] { return CheckedMultiply(1e4000L, -1e4000L); }, Overflow, 0},
+    {"MultiplyUnderflowIsSilent", [] { return CheckedMultiply(1e-4000L, 1e-4000L); }, NoFailure, 0},
+    {"MultiplyToDenormal", [] { return CheckedMultiply(DenormMin, 4.0L); }, NoFailure, 4 * DenormMin},
+    {"MultiplyZeroByInfinity", [] { return CheckedMultiply(0.0L, Inf); }, InvalidOp, 0},
+    {"DivideFinite", [] { return CheckedDivide(-13.73L, 133.74L); }, NoFailure, -13.73L / 133.74L},
+    {"DivideByZero", [] { return CheckedDivide(1.0L, 0.0L); }, ZeroDivide, 0},
+    {"DivideNegativeByZero", [] { return CheckedDivide(-5.0L, 0.0L); }, ZeroDivide, 0},
+    {"DivideByNegativeZero", [] { return CheckedDivide(5.0L, -0.0L); }, ZeroDivide, 0},
+    {"DivideZeroByZero", [] { return CheckedDivide(0.0L, 0.0L); }, InvalidOp, 0},
+    {"DivideInfinities", [] { return CheckedDivide(Inf, Inf); }, InvalidOp, 0},
+    {"DivideInfinityByZero", [] { return CheckedDivide(Inf, 0.0L); }, NoFailure, Inf},
+    {"DivideOverflow", [] { return CheckedDivide(Max, 0.5L); }, Overflow, 0},
+    {"DivideUnderflowIsSilent", [] { return CheckedDivide(1e-4000L, 1e4000L); }, NoFailure, 0},
+    {"DivideByInfinity", [] { return CheckedDivide(7.0L, Inf); }, NoFailure, 0},
     // Narrowing: a value is too big for the format only when it rounds to
     // infinity. Below half a unit above the largest finite value it rounds
     // back down; exactly half way it rounds to even, which is infinity.
-    {"NarrowToDoubleExact", [] { return NarrowToDouble(133.75L); }, kNoFailure, 133.75L},
-    {"NarrowToDoubleRounds", [] { return NarrowToDouble(0.1L); }, kNoFailure, static_cast<long double>(0.1)},
-    {"NarrowToDoubleLargest", [] { return NarrowToDouble(DBL_MAX + 0x1p969L); }, kNoFailure, DBL_MAX},
-    {"NarrowToDoubleOverflow", [] { return NarrowToDouble(DBL_MAX + 0x1p970L); }, kOverflow, 0},
-    {"NarrowToDoubleNegativeOverflow", [] { return NarrowToDouble(-1e400L); }, kOverflow, 0},
-    {"NarrowToDoubleUnderflowIsSilent", [] { return NarrowToDouble(1e-400L); }, kNoFailure, 0},
-    {"NarrowToDoubleInfinity", [] { return NarrowToDouble(-kInf); }, kNoFailure, -kInf},
-    {"NarrowToDoubleNaN", [] { return NarrowToDouble(kNaN); }, kInvalidOp, 0},
-    {"NarrowToSingleRounds", [] { return NarrowToSingle(-13.73L); }, kNoFailure, static_cast<long double>(-13.73f)},
-    {"NarrowToSingleLargest", [] { return NarrowToSingle(FLT_MAX + 0x1p102L); }, kNoFailure, FLT_MAX},
-    {"NarrowToSingleOverflow", [] { return NarrowToSingle(FLT_MAX + 0x1p103L); }, kOverflow, 0},
-    {"NarrowToSingleFromDoubleRange", [] { return NarrowToSingle(1e300L); }, kOverflow, 0},
-    {"NarrowToSingleUnderflowIsSilent", [] { return NarrowToSingle(1e-50L); }, kNoFailure, 0},
-    {"NarrowToSingleDenormal", [] { return NarrowToSingle(0x1p-140L); }, kNoFailure, 0x1p-140L},
-    {"NarrowToSingleNaN", [] { return NarrowToSingle(-kNaN); }, kInvalidOp, 0},
+    {"NarrowToDoubleExact", [] { return NarrowToDouble(133.75L); }, NoFailure, 133.75L},
+    {"NarrowToDoubleRounds", [] { return NarrowToDouble(0.1L); }, NoFailure, static_cast<long double>(0.1)},
+    {"NarrowToDoubleLargest", [] { return NarrowToDouble(DBL_MAX + 0x1p969L); }, NoFailure, DBL_MAX},
+    {"NarrowToDoubleOverflow", [] { return NarrowToDouble(DBL_MAX + 0x1p970L); }, Overflow, 0},
+    {"NarrowToDoubleNegativeOverflow", [] { return NarrowToDouble(-1e400L); }, Overflow, 0},
+    {"NarrowToDoubleUnderflowIsSilent", [] { return NarrowToDouble(1e-400L); }, NoFailure, 0},
+    {"NarrowToDoubleInfinity", [] { return NarrowToDouble(-Inf); }, NoFailure, -Inf},
+    {"NarrowToDoubleNaN", [] { return NarrowToDouble(NaN); }, InvalidOp, 0},
+    {"NarrowToSingleRounds", [] { return NarrowToSingle(-13.73L); }, NoFailure, static_cast<long double>(-13.73f)},
+    {"NarrowToSingleLargest", [] { return NarrowToSingle(FLT_MAX + 0x1p102L); }, NoFailure, FLT_MAX},
+    {"NarrowToSingleOverflow", [] { return NarrowToSingle(FLT_MAX + 0x1p103L); }, Overflow, 0},
+    {"NarrowToSingleFromDoubleRange", [] { return NarrowToSingle(1e300L); }, Overflow, 0},
+    {"NarrowToSingleUnderflowIsSilent", [] { return NarrowToSingle(1e-50L); }, NoFailure, 0},
+    {"NarrowToSingleDenormal", [] { return NarrowToSingle(0x1p-140L); }, NoFailure, 0x1p-140L},
+    {"NarrowToSingleNaN", [] { return NarrowToSingle(-NaN); }, InvalidOp, 0},
 };
 
 class CheckedOperationTest : public ::testing::TestWithParam<OperationCase> {};
@@ -96,7 +96,7 @@ TEST_P(CheckedOperationTest, RaisesTheFaultOrGivesTheResult)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(CheckedFloat, CheckedOperationTest, ::testing::ValuesIn(kOperationCases),
+INSTANTIATE_TEST_SUITE_P(CheckedFloat, CheckedOperationTest, ::testing::ValuesIn(OperationCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The error box and the evaluation treat every arithmetic fault as one family.

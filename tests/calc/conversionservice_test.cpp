@@ -41,10 +41,10 @@ void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 ReadCase Reads(const char* name, const char* text, double value) { return {name, text, value, true}; }
 ReadCase Rejects(const char* name, const char* text) { return {name, text, 0, false}; }
 
-const std::string kLongFraction = "0," + std::string(80, '0') + "1";
-const std::string kManyDigits = std::string(70, '9');
+const std::string LongFraction = "0," + std::string(80, '0') + "1";
+const std::string ManyDigits = std::string(70, '9');
 
-const ReadCase kReadCases[] = {
+const ReadCase ReadCases[] = {
     Reads("Zero", "0", 0),
     Reads("Integer", "12", 12),
     Reads("Decimal", "12,375", 12.375),
@@ -73,8 +73,8 @@ const ReadCase kReadCases[] = {
     Reads("BelowDenormalsIsZero", "1E-400", 0),
     Reads("HugeNegativeExponentIsZero", "5E-99999999999999999999", 0),
     Reads("ManyDigitsRoundCorrectly", "9007199254740993", 9007199254740992.0),
-    Reads("LongText", kLongFraction.c_str(), 1e-81),
-    Reads("LongInteger", kManyDigits.c_str(), 1e70),
+    Reads("LongText", LongFraction.c_str(), 1e-81),
+    Reads("LongInteger", ManyDigits.c_str(), 1e70),
 
     Rejects("Empty", ""),
     Rejects("OneBlank", " "),
@@ -129,8 +129,8 @@ TEST_P(TextToNumberTable, Reads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextToNumberTable,
-                         ::testing::Combine(::testing::ValuesIn(kReadCases),
-                                            ::testing::Values(kCommaDecimal, kPointDecimal)),
+                         ::testing::Combine(::testing::ValuesIn(ReadCases),
+                                            ::testing::Values(CommaDecimal, PointDecimal)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
@@ -164,7 +164,7 @@ struct WriteCase {
 
 void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
-const WriteCase kWriteCases[] = {
+const WriteCase WriteCases[] = {
     {"Total", 133.74, "133,74"},
     {"Negative", -0.5, "-0,5"},
     {"Integral", 120, "120"},
@@ -194,8 +194,8 @@ TEST_P(NumberToTextTable, Writes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NumberToTextTable,
-                         ::testing::Combine(::testing::ValuesIn(kWriteCases),
-                                            ::testing::Values(kCommaDecimal, kPointDecimal)),
+                         ::testing::Combine(::testing::ValuesIn(WriteCases),
+                                            ::testing::Values(CommaDecimal, PointDecimal)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
@@ -247,7 +247,7 @@ TEST_P(RoundTrip, GeneratedDoubles) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothSeparators, RoundTrip, ::testing::Values(kCommaDecimal, kPointDecimal),
+INSTANTIATE_TEST_SUITE_P(BothSeparators, RoundTrip, ::testing::Values(CommaDecimal, PointDecimal),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -264,17 +264,17 @@ void PrintTo(const SingleCase& c, std::ostream* os) { *os << c.name; }
 
 // Halfway between the largest single and the next power of two: ties to even
 // round it up, beyond the single range.
-const double kHalfwayAboveLargestSingle = static_cast<double>(FLT_MAX) + 0x1p103;
+const double HalfwayAboveLargestSingle = static_cast<double>(FLT_MAX) + 0x1p103;
 
-const SingleCase kSingleCases[] = {
+const SingleCase SingleCases[] = {
     {"OneTenth", 0.1, 0.1f, true},
     {"Exact", -13.75, -13.75f, true},
     {"TieToEven", 16777217.0, 16777216.0f, true},
     {"LargestSingle", FLT_MAX, FLT_MAX, true},
-    {"JustBelowHalfwayRoundsDown", std::nextafter(kHalfwayAboveLargestSingle, 0.0), FLT_MAX, true},
+    {"JustBelowHalfwayRoundsDown", std::nextafter(HalfwayAboveLargestSingle, 0.0), FLT_MAX, true},
     {"SmallestDenormal", 0x1p-149, 0x1p-149f, true},
     {"TooSmallIsZero", 1e-50, 0.0f, true},
-    {"HalfwayRoundsToInfinity", kHalfwayAboveLargestSingle, 0, false},
+    {"HalfwayRoundsToInfinity", HalfwayAboveLargestSingle, 0, false},
     {"TenToThe39", 1e39, 0, false},
     {"NegativeTenToThe39", -1e39, 0, false},
     {"Infinite", HUGE_VAL, 0, false},
@@ -294,7 +294,7 @@ TEST_P(CastToSingleTable, Casts) {
     EXPECT_EQ(CastToSingle(c.value), c.single);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CastToSingleTable, ::testing::ValuesIn(kSingleCases),
+INSTANTIATE_TEST_SUITE_P(Cases, CastToSingleTable, ::testing::ValuesIn(SingleCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------

@@ -16,12 +16,12 @@ using calctesting::operator<<;
 using Grammar = DecimalScanner::Grammar;
 
 // The core alone, and the core with one rule changed.
-constexpr Grammar kCore{};
-constexpr Grammar kGroups{.thousandsGroups = true};
-constexpr Grammar kLoneSeparator{.loneSeparatorIsZero = true};
-constexpr Grammar kOptionalExponentDigits{.exponentNeedsDigits = false};
-constexpr Grammar kExponentLimit{.exponentDigitLimit = 500};
-constexpr Grammar kGroupsBlanksCutFirst{.thousandsGroups = true, .trailingBlanksCutFirst = true};
+constexpr Grammar Core{};
+constexpr Grammar Groups{.thousandsGroups = true};
+constexpr Grammar LoneSeparator{.loneSeparatorIsZero = true};
+constexpr Grammar OptionalExponentDigits{.exponentNeedsDigits = false};
+constexpr Grammar ExponentLimit{.exponentDigitLimit = 500};
+constexpr Grammar GroupsBlanksCutFirst{.thousandsGroups = true, .trailingBlanksCutFirst = true};
 
 struct Expected {
     bool accepted = false;
@@ -40,7 +40,7 @@ constexpr Expected ReadsNegative(std::uint64_t significand, std::int64_t exponen
 constexpr Expected ReadsTruncated(std::uint64_t significand, std::int64_t exponent) {
     return {true, false, significand, exponent, true};
 }
-constexpr Expected kRejected{};
+constexpr Expected Rejected{};
 
 struct ScanCase {
     const char* name;
@@ -51,63 +51,63 @@ struct ScanCase {
     char thousands = '.';
 };
 
-const ScanCase kScanCases[] = {
-    {"Integer", kCore, "12", Reads(12, 0)},
-    {"Fraction", kCore, "12,375", Reads(12375, -3)},
-    {"BlanksAndMinus", kCore, "  -9,99  ", ReadsNegative(999, -2)},
-    {"Plus", kCore, "+5", Reads(5, 0)},
-    {"LeadingZerosAreNotSignificant", kCore, "000,0015", Reads(15, -4)},
-    {"SeparatorWithoutFraction", kCore, "5,", Reads(5, 0)},
-    {"SeparatorWithoutInteger", kCore, ",5", Reads(5, -1)},
-    {"Exponent", kCore, "2,5E-3", Reads(25, -4)},
-    {"LowerCaseExponentWithPlus", kCore, "2,5e+3", Reads(25, 2)},
-    {"NineteenDigitsStayExact", kCore, "1234567890123456789", Reads(1234567890123456789, 0)},
-    {"ZerosBeyondNineteenDigitsShiftTheExponent", kCore, "12345678901234567890", Reads(1234567890123456789, 1)},
-    {"NonZeroBeyondNineteenDigitsTruncates", kCore, "0,12345678901234567891", ReadsTruncated(1234567890123456789, -19)},
-    {"LeadingZerosBeyondNineteenDigits", kCore, "00000000000000000000012,5", Reads(125, -1)},
-    {"ManyIntegerDigitsTruncate", kCore, "98765432109876543210123", ReadsTruncated(9876543210987654321u, 4)},
+const ScanCase ScanCases[] = {
+    {"Integer", Core, "12", Reads(12, 0)},
+    {"Fraction", Core, "12,375", Reads(12375, -3)},
+    {"BlanksAndMinus", Core, "  -9,99  ", ReadsNegative(999, -2)},
+    {"Plus", Core, "+5", Reads(5, 0)},
+    {"LeadingZerosAreNotSignificant", Core, "000,0015", Reads(15, -4)},
+    {"SeparatorWithoutFraction", Core, "5,", Reads(5, 0)},
+    {"SeparatorWithoutInteger", Core, ",5", Reads(5, -1)},
+    {"Exponent", Core, "2,5E-3", Reads(25, -4)},
+    {"LowerCaseExponentWithPlus", Core, "2,5e+3", Reads(25, 2)},
+    {"NineteenDigitsStayExact", Core, "1234567890123456789", Reads(1234567890123456789, 0)},
+    {"ZerosBeyondNineteenDigitsShiftTheExponent", Core, "12345678901234567890", Reads(1234567890123456789, 1)},
+    {"NonZeroBeyondNineteenDigitsTruncates", Core, "0,12345678901234567891", ReadsTruncated(1234567890123456789, -19)},
+    {"LeadingZerosBeyondNineteenDigits", Core, "00000000000000000000012,5", Reads(125, -1)},
+    {"ManyIntegerDigitsTruncate", Core, "98765432109876543210123", ReadsTruncated(9876543210987654321u, 4)},
 
-    {"Empty", kCore, "", kRejected},
-    {"OnlyBlanks", kCore, "   ", kRejected},
-    {"LoneSign", kCore, "-", kRejected},
-    {"TwoSigns", kCore, "+-5", kRejected},
-    {"BlankAfterSign", kCore, "- 5", kRejected},
-    {"BlankInside", kCore, "1 000", kRejected},
-    {"Tab", kCore, "\t5", kRejected},
-    {"TrailingLetter", kCore, "5a", kRejected},
-    {"TwoDecimalSeparators", kCore, "1,5,5", kRejected},
-    {"ExponentWithoutMantissa", kCore, "E5", kRejected},
-    {"SeparatorInExponent", kCore, "1E2,5", kRejected},
+    {"Empty", Core, "", Rejected},
+    {"OnlyBlanks", Core, "   ", Rejected},
+    {"LoneSign", Core, "-", Rejected},
+    {"TwoSigns", Core, "+-5", Rejected},
+    {"BlankAfterSign", Core, "- 5", Rejected},
+    {"BlankInside", Core, "1 000", Rejected},
+    {"Tab", Core, "\t5", Rejected},
+    {"TrailingLetter", Core, "5a", Rejected},
+    {"TwoDecimalSeparators", Core, "1,5,5", Rejected},
+    {"ExponentWithoutMantissa", Core, "E5", Rejected},
+    {"SeparatorInExponent", Core, "1E2,5", Rejected},
 
-    {"GroupsRead", kGroups, "-12.345.678,25", ReadsNegative(1234567825, -2)},
-    {"GroupsNotInTheGrammar", kCore, "1.000,5", kRejected},
-    {"GroupOfFour", kGroups, "1.0000", kRejected},
-    {"GroupOfTwo", kGroups, "1.00", kRejected},
-    {"LeadingGroupOfFour", kGroups, "1234.567", kRejected},
-    {"GroupWithoutLeadingDigits", kGroups, ".000", kRejected},
-    {"TwoGroupSeparators", kGroups, "1..000", kRejected},
-    {"TrailingGroupSeparator", kGroups, "1.000.", kRejected},
-    {"GroupInFraction", kGroups, "1,000.000", kRejected},
-    {"SameCharacterForBothIsTheDecimalSeparator", kGroups, "1,000", Reads(1000, -3), ',', ','},
+    {"GroupsRead", Groups, "-12.345.678,25", ReadsNegative(1234567825, -2)},
+    {"GroupsNotInTheGrammar", Core, "1.000,5", Rejected},
+    {"GroupOfFour", Groups, "1.0000", Rejected},
+    {"GroupOfTwo", Groups, "1.00", Rejected},
+    {"LeadingGroupOfFour", Groups, "1234.567", Rejected},
+    {"GroupWithoutLeadingDigits", Groups, ".000", Rejected},
+    {"TwoGroupSeparators", Groups, "1..000", Rejected},
+    {"TrailingGroupSeparator", Groups, "1.000.", Rejected},
+    {"GroupInFraction", Groups, "1,000.000", Rejected},
+    {"SameCharacterForBothIsTheDecimalSeparator", Groups, "1,000", Reads(1000, -3), ',', ','},
 
-    {"LoneSeparatorIsZero", kLoneSeparator, "-,", ReadsNegative(0, 0)},
-    {"LoneSeparatorRejected", kCore, ",", kRejected},
-    {"LoneSeparatorTakesAnExponent", kLoneSeparator, ",E5", Reads(0, 5)},
+    {"LoneSeparatorIsZero", LoneSeparator, "-,", ReadsNegative(0, 0)},
+    {"LoneSeparatorRejected", Core, ",", Rejected},
+    {"LoneSeparatorTakesAnExponent", LoneSeparator, ",E5", Reads(0, 5)},
 
-    {"ExponentDigitsOptional", kOptionalExponentDigits, "5E-", Reads(5, 0)},
-    {"ExponentDigitsRequired", kCore, "5E", kRejected},
-    {"ExponentSignWithoutDigits", kCore, "5E+", kRejected},
+    {"ExponentDigitsOptional", OptionalExponentDigits, "5E-", Reads(5, 0)},
+    {"ExponentDigitsRequired", Core, "5E", Rejected},
+    {"ExponentSignWithoutDigits", Core, "5E+", Rejected},
 
-    {"ExponentBelowTheLimit", kExponentLimit, "1E499", Reads(1, 499)},
-    {"ExponentLeadingZerosBelowTheLimit", kExponentLimit, "1E00000000002", Reads(1, 2)},
-    {"ExponentDigitLeftOverAtTheLimit", kExponentLimit, "1E5000", kRejected},
-    {"NegativeExponentDigitLeftOver", kExponentLimit, "1E-5000", kRejected},
-    {"ExponentWithoutLimit", kCore, "1E5000", Reads(1, 5000)},
-    {"HugeExponentStopsCounting", kCore, "1E-99999999999999999999", Reads(1, -9999999999)},
+    {"ExponentBelowTheLimit", ExponentLimit, "1E499", Reads(1, 499)},
+    {"ExponentLeadingZerosBelowTheLimit", ExponentLimit, "1E00000000002", Reads(1, 2)},
+    {"ExponentDigitLeftOverAtTheLimit", ExponentLimit, "1E5000", Rejected},
+    {"NegativeExponentDigitLeftOver", ExponentLimit, "1E-5000", Rejected},
+    {"ExponentWithoutLimit", Core, "1E5000", Reads(1, 5000)},
+    {"HugeExponentStopsCounting", Core, "1E-99999999999999999999", Reads(1, -9999999999)},
 
-    {"TrailingBlanksCutFirst", kGroupsBlanksCutFirst, "1 000 ", Reads(1000, 0), ',', ' '},
-    {"TrailingBlanksSkippedAfter", kGroups, "1 000 ", kRejected, ',', ' '},
-    {"BlankDecimalSeparatorAfterTheDigits", kCore, "5 ", Reads(5, 0), ' ', '.'},
+    {"TrailingBlanksCutFirst", GroupsBlanksCutFirst, "1 000 ", Reads(1000, 0), ',', ' '},
+    {"TrailingBlanksSkippedAfter", Groups, "1 000 ", Rejected, ',', ' '},
+    {"BlankDecimalSeparatorAfterTheDigits", Core, "5 ", Reads(5, 0), ' ', '.'},
 };
 
 class ScanTable : public ::testing::TestWithParam<ScanCase> {};
@@ -124,7 +124,7 @@ TEST_P(ScanTable, Reads) {
     EXPECT_EQ(result.truncated, c.expected.truncated);
 }
 
-INSTANTIATE_TEST_SUITE_P(DecimalScanner, ScanTable, ::testing::ValuesIn(kScanCases),
+INSTANTIATE_TEST_SUITE_P(DecimalScanner, ScanTable, ::testing::ValuesIn(ScanCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Every digit, for the conversions that hand a text to a library: the runs as
@@ -138,7 +138,7 @@ struct RunsCase {
     const char* cSyntax;
 };
 
-const RunsCase kRunsCases[] = {
+const RunsCase RunsCases[] = {
     {"Grouped", "  -1.000,50E-3 ", "1.000", "50", -3, "1000.50e-3"},
     {"BareFraction", ",5", "", "5", 0, "0.5e0"},
     {"Integer", "7", "7", "", 0, "7e0"},
@@ -150,7 +150,7 @@ class RunsTable : public ::testing::TestWithParam<RunsCase> {};
 
 TEST_P(RunsTable, KeepsEveryDigit) {
     const RunsCase& c = GetParam();
-    const DecimalScanner::Result result = DecimalScanner(kGroups, ',', '.').Scan(c.text);
+    const DecimalScanner::Result result = DecimalScanner(Groups, ',', '.').Scan(c.text);
     ASSERT_TRUE(result.accepted);
     EXPECT_EQ(result.integerDigits, c.integerDigits);
     EXPECT_EQ(result.fractionDigits, c.fractionDigits);
@@ -164,7 +164,7 @@ TEST_P(RunsTable, KeepsEveryDigit) {
     EXPECT_EQ(cSyntax, c.cSyntax);
 }
 
-INSTANTIATE_TEST_SUITE_P(DecimalScanner, RunsTable, ::testing::ValuesIn(kRunsCases),
+INSTANTIATE_TEST_SUITE_P(DecimalScanner, RunsTable, ::testing::ValuesIn(RunsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -19,15 +19,15 @@ namespace {
 
 using Row = std::array<std::string, GridStore::ColCount>;
 
-const Row kHeaders = {" Stock", " Shares", " Buy ", " B.total", " Sell", " S.total", " Profit $", " Profit %"};
-const char* const kDefaultCommission = "     9,99";
+const Row Headers = {" Stock", " Shares", " Buy ", " B.total", " Sell", " S.total", " Profit $", " Profit %"};
+const char* const DefaultCommission = "     9,99";
 
 // The worked example, before and after a run with the default commission in
 // a comma locale.
-const Row kExample = {"IBM", "10", "12 3/8", "b", "13", "s", "p", "%"};
-const Row kExampleDone = {"IBM", "10", "12 3/8", "133,74", "13", "120,01", "-13,73", "-10,27"};
+const Row Example = {"IBM", "10", "12 3/8", "b", "13", "s", "p", "%"};
+const Row ExampleDone = {"IBM", "10", "12 3/8", "133,74", "13", "120,01", "-13,73", "-10,27"};
 // Below a failing row: its empty inputs would turn into "0" if it were reached.
-const Row kLater = {"SAP", "", "", "old b", "", "old s", "old p", "old %"};
+const Row Later = {"SAP", "", "", "old b", "", "old s", "old p", "old %"};
 
 struct Write {
     int col;
@@ -55,13 +55,13 @@ private:
 };
 
 void Fill(GridStore& grid, const std::vector<Row>& rows) {
-    for (int c = 0; c < GridStore::ColCount; ++c) grid.SetCell(c, 0, kHeaders[c]);
+    for (int c = 0; c < GridStore::ColCount; ++c) grid.SetCell(c, 0, Headers[c]);
     for (std::size_t r = 0; r < rows.size(); ++r)
         for (int c = 0; c < GridStore::ColCount; ++c) grid.SetCell(c, static_cast<int>(r) + 1, rows[r][c]);
 }
 
 void ExpectRows(const GridStore& grid, const std::vector<Row>& rows) {
-    for (int c = 0; c < GridStore::ColCount; ++c) EXPECT_EQ(grid.Cell(c, 0), kHeaders[c]);
+    for (int c = 0; c < GridStore::ColCount; ++c) EXPECT_EQ(grid.Cell(c, 0), Headers[c]);
     for (std::size_t r = 0; r < rows.size(); ++r)
         for (int c = 0; c < GridStore::ColCount; ++c)
             EXPECT_EQ(std::string(grid.Cell(c, static_cast<int>(r) + 1)), rows[r][c]) << "col " << c << " row " << r + 1;
@@ -80,12 +80,12 @@ struct RunCase {
 
 void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
-const RunCase kRunCases[] = {
-    {"WorkedExampleComma", ',', kDefaultCommission, {kExample}, {kExampleDone}, nullptr, ""},
+const RunCase RunCases[] = {
+    {"WorkedExampleComma", ',', DefaultCommission, {Example}, {ExampleDone}, nullptr, ""},
     {"WorkedExamplePoint",
      '.',
      "     9.99",
-     {kExample},
+     {Example},
      {{"IBM", "10", "12 3/8", "133.74", "13", "120.01", "-13.73", "-10.27"}},
      nullptr,
      ""},
@@ -93,14 +93,14 @@ const RunCase kRunCases[] = {
     // thousands separator before two digits.
     {"CommaCommissionInPointLocale",
      '.',
-     kDefaultCommission,
+     DefaultCommission,
      {{"", "", "", "b", "", "s", "p", "%"}},
      {{"", "0", "0", "b", "0", "s", "p", "%"}},
      &typeid(EVariantError),
      "Invalid variant type conversion"},
     {"EmptyRowsGetDefaults",
      ',',
-     kDefaultCommission,
+     DefaultCommission,
      {Row{}, {"X", "", "5", "", "7", "", "", ""}},
      {{"", "0", "0", "9,99", "0", "-9,99", "-19,98", "-200,00"},
       {"X", "0", "5", "9,99", "7", "-9,99", "-19,98", "-200,00"}},
@@ -108,14 +108,14 @@ const RunCase kRunCases[] = {
      ""},
     {"EqualTotalsGiveZero",
      ',',
-     kDefaultCommission,
+     DefaultCommission,
      {{"X", "1", "0", "", "19,98", "", "", ""}},
      {{"X", "1", "0", "9,99", "19,98", "9,99", "0,00", "0,00"}},
      nullptr,
      ""},
     {"SellNotationLongerThanBuy",
      ',',
-     kDefaultCommission,
+     DefaultCommission,
      {{"X", "10", "10", "", "10 1/2", "", "", ""}},
      {{"X", "10", "10", "109,99", "10 1/2", "95,01", "-14,98", "-13,62"}},
      nullptr,
@@ -123,85 +123,85 @@ const RunCase kRunCases[] = {
     {"ZeroCommissionStopsAtEmptyRow",
      ',',
      "0",
-     {kExample, Row{}, kLater},
-     {{"IBM", "10", "12 3/8", "123,75", "13", "130", "6,25", "5,05"}, {"", "0", "0", "0", "0", "0", "0", ""}, kLater},
+     {Example, Row{}, Later},
+     {{"IBM", "10", "12 3/8", "123,75", "13", "130", "6,25", "5,05"}, {"", "0", "0", "0", "0", "0", "0", ""}, Later},
      &typeid(EInvalidOp),
      "Invalid floating point operation"},
     {"CommissionOfBlanks",
      ',',
      "     ",
-     {{"", "", "5", "b", "6", "s", "p", "%"}, kLater},
-     {{"", "0", "5", "b", "6", "s", "p", "%"}, kLater},
+     {{"", "", "5", "b", "6", "s", "p", "%"}, Later},
+     {{"", "0", "5", "b", "6", "s", "p", "%"}, Later},
      &typeid(EVariantError),
      "Invalid variant type conversion"},
     {"SharesRejectedInRowThreeOfFive",
      ',',
-     kDefaultCommission,
-     {kExample, kExample, {"X", "ten", "", "b", "13", "s", "p", "%"}, kLater, kLater},
-     {kExampleDone, kExampleDone, {"X", "ten", "0", "b", "13", "s", "p", "%"}, kLater, kLater},
+     DefaultCommission,
+     {Example, Example, {"X", "ten", "", "b", "13", "s", "p", "%"}, Later, Later},
+     {ExampleDone, ExampleDone, {"X", "ten", "0", "b", "13", "s", "p", "%"}, Later, Later},
      &typeid(EVariantError),
      "Invalid variant type conversion"},
     {"SharesInNotation",
      ',',
-     kDefaultCommission,
-     {kExample, {"X", "10 1/2", "12", "b", "13", "s", "p", "%"}, kLater},
-     {kExampleDone, {"X", "10 1/2", "12", "b", "13", "s", "p", "%"}, kLater},
+     DefaultCommission,
+     {Example, {"X", "10 1/2", "12", "b", "13", "s", "p", "%"}, Later},
+     {ExampleDone, {"X", "10 1/2", "12", "b", "13", "s", "p", "%"}, Later},
      &typeid(EVariantError),
      "Invalid variant type conversion"},
     {"PlainBuyRejectedAfterSellNotation",
      ',',
-     kDefaultCommission,
-     {kExample, {"X", "10", "abc", "b", "13 1/2", "s", "p", "%"}, kLater},
-     {kExampleDone, {"X", "10", "abc", "b", "13 1/2", "125,01", "p", "%"}, kLater},
+     DefaultCommission,
+     {Example, {"X", "10", "abc", "b", "13 1/2", "s", "p", "%"}, Later},
+     {ExampleDone, {"X", "10", "abc", "b", "13 1/2", "125,01", "p", "%"}, Later},
      &typeid(EVariantError),
      "Invalid variant type conversion"},
     {"PlainSellRejected",
      ',',
-     kDefaultCommission,
-     {kExample, {"X", "10", "12,375", "b", "13x", "s", "p", "%"}, kLater},
-     {kExampleDone, {"X", "10", "12,375", "133,74", "13x", "s", "p", "%"}, kLater},
+     DefaultCommission,
+     {Example, {"X", "10", "12,375", "b", "13x", "s", "p", "%"}, Later},
+     {ExampleDone, {"X", "10", "12,375", "133,74", "13x", "s", "p", "%"}, Later},
      &typeid(EVariantError),
      "Invalid variant type conversion"},
     {"NotationPartRejectedAfterEarlierSlash",
      ',',
-     kDefaultCommission,
-     {kExample, {"X", "10", "12 3/", "b", "1/2", "s", "p", "%"}, kLater},
-     {kExampleDone, {"X", "10", "12 3/", "b", "1/2", "-4,99", "p", "%"}, kLater},
+     DefaultCommission,
+     {Example, {"X", "10", "12 3/", "b", "1/2", "s", "p", "%"}, Later},
+     {ExampleDone, {"X", "10", "12 3/", "b", "1/2", "-4,99", "p", "%"}, Later},
      &typeid(EConvertError),
      "'' is not a valid floating point value"},
     {"ZeroDenominator",
      ',',
-     kDefaultCommission,
-     {kExample, {"X", "10", "1 1/0", "b", "", "s", "p", "%"}, kLater},
-     {kExampleDone, {"X", "10", "1 1/0", "b", "0", "s", "p", "%"}, kLater},
+     DefaultCommission,
+     {Example, {"X", "10", "1 1/0", "b", "", "s", "p", "%"}, Later},
+     {ExampleDone, {"X", "10", "1 1/0", "b", "0", "s", "p", "%"}, Later},
      &typeid(EZeroDivide),
      "Floating point division by zero"},
     {"ProductBeyondDoubleRange",
      ',',
-     kDefaultCommission,
-     {kExample, {"X", "1E200", "1E200", "b", "1", "s", "p", "%"}, kLater},
-     {kExampleDone, {"X", "1E200", "1E200", "b", "1", "s", "p", "%"}, kLater},
+     DefaultCommission,
+     {Example, {"X", "1E200", "1E200", "b", "1", "s", "p", "%"}, Later},
+     {ExampleDone, {"X", "1E200", "1E200", "b", "1", "s", "p", "%"}, Later},
      &typeid(EOverflow),
      "Floating point overflow"},
     {"ZeroBuyTotalWithLoss",
      ',',
-     kDefaultCommission,
-     {kExample, {"X", "1", "-9,99", "b", "5", "s", "p", "%"}, kLater},
-     {kExampleDone, {"X", "1", "-9,99", "0", "5", "-4,99", "-4,99", "%"}, kLater},
+     DefaultCommission,
+     {Example, {"X", "1", "-9,99", "b", "5", "s", "p", "%"}, Later},
+     {ExampleDone, {"X", "1", "-9,99", "0", "5", "-4,99", "-4,99", "%"}, Later},
      &typeid(EZeroDivide),
      "Floating point division by zero"},
     {"PercentBeyondSingleRange",
      ',',
-     kDefaultCommission,
-     {kExample, {"X", "1", "0", "b", "1E300", "s", "p", "%"}, kLater},
-     {kExampleDone, {"X", "1", "0", "9,99", "1E300", "1E300", "1E300", "1,001001001001E301"}, kLater},
+     DefaultCommission,
+     {Example, {"X", "1", "0", "b", "1E300", "s", "p", "%"}, Later},
+     {ExampleDone, {"X", "1", "0", "9,99", "1E300", "1E300", "1E300", "1,001001001001E301"}, Later},
      &typeid(EVariantError),
      "Invalid variant type conversion"},
     {"ProfitBeyondSingleRange",
      ',',
-     kDefaultCommission,
-     {kExample, {"X", "1", "1E40", "b", "2E40", "s", "p", "%"}, kLater},
-     {kExampleDone, {"X", "1", "1E40", "1E40", "2E40", "2E40", "1E40", "100,00"}, kLater},
+     DefaultCommission,
+     {Example, {"X", "1", "1E40", "b", "2E40", "s", "p", "%"}, Later},
+     {ExampleDone, {"X", "1", "1E40", "1E40", "2E40", "2E40", "1E40", "100,00"}, Later},
      &typeid(EVariantError),
      "Invalid variant type conversion"},
 };
@@ -225,7 +225,7 @@ TEST_P(EvaluateRowsRun, WritesUpToTheFailure) {
     ExpectRows(grid, c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EvaluateRowsRun, testing::ValuesIn(kRunCases),
+INSTANTIATE_TEST_SUITE_P(Table, EvaluateRowsRun, testing::ValuesIn(RunCases),
                          [](const testing::TestParamInfo<RunCase>& info) { return info.param.name; });
 
 // Every write of one row, in order, including those a later write replaces.
@@ -237,9 +237,9 @@ struct OrderCase {
 
 void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 
-const OrderCase kOrderCases[] = {
+const OrderCase OrderCases[] = {
     {"WorkedExample",
-     kExample,
+     Example,
      {{3, 1, "133,74"},
       {5, 1, "120,01"},
       {6, 1, "-13,73"},
@@ -302,11 +302,11 @@ TEST_P(EvaluateRowsOrder, WritesInOrder) {
     Fill(grid, {GetParam().row});
     WriteLog log(grid);
     grid.SetObserver(&log);
-    EvaluateRows(grid, kDefaultCommission);
+    EvaluateRows(grid, DefaultCommission);
     EXPECT_EQ(log.writes, GetParam().writes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EvaluateRowsOrder, testing::ValuesIn(kOrderCases),
+INSTANTIATE_TEST_SUITE_P(Table, EvaluateRowsOrder, testing::ValuesIn(OrderCases),
                          [](const testing::TestParamInfo<OrderCase>& info) { return info.param.name; });
 
 TEST(EvaluateRows, HeaderOnlyGridIsLeftAlone) {
@@ -339,11 +339,11 @@ private:
 TEST(EvaluateRows, RowCountIsReadBeforeEachRow) {
     ScopedFormatSettings settings(',', '.');
     GridStore grid(4);
-    Fill(grid, {kExample, kLater, kLater});
+    Fill(grid, {Example, Later, Later});
     ShrinkOnWrite shrink(grid);
     grid.SetObserver(&shrink);
-    EvaluateRows(grid, kDefaultCommission);
-    ExpectRows(grid, {kExampleDone, kLater, kLater});
+    EvaluateRows(grid, DefaultCommission);
+    ExpectRows(grid, {ExampleDone, Later, Later});
 }
 
 // Hears every write and changes nothing: with it the evaluation runs write by

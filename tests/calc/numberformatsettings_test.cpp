@@ -23,7 +23,7 @@ struct LocaleCase {
     char expectedThousands;
 };
 
-const LocaleCase kLocaleCases[] = {
+const LocaleCase LocaleCases[] = {
     {"GermanStyle", ",", ".", ',', '.'},
     {"EnglishStyle", ".", ",", '.', ','},
     {"BlankGrouping", ",", " ", ',', ' '},
@@ -49,7 +49,7 @@ TEST_P(FromLocaleStringsTest, TakesOneByteSettingsOnly)
     EXPECT_EQ(settings.ThousandSeparator, c.expectedThousands);
 }
 
-INSTANTIATE_TEST_SUITE_P(NumberFormatSettings, FromLocaleStringsTest, ::testing::ValuesIn(kLocaleCases),
+INSTANTIATE_TEST_SUITE_P(NumberFormatSettings, FromLocaleStringsTest, ::testing::ValuesIn(LocaleCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NumberFormatSettings, DefaultsArePointAndComma)

@@ -29,10 +29,10 @@ using calctesting::InCurrentSeparators;
 using calctesting::Separators;
 using calctesting::TypeName;
 
-constexpr long double kInf = std::numeric_limits<long double>::infinity();
-constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
+constexpr long double Inf = std::numeric_limits<long double>::infinity();
+constexpr long double NaN = std::numeric_limits<long double>::quiet_NaN();
 
-const auto kBothSeparators = ::testing::Values(calctesting::kCommaDecimal, calctesting::kPointDecimal);
+const auto BothSeparators = ::testing::Values(calctesting::CommaDecimal, calctesting::PointDecimal);
 
 // Every table runs once per separator setting; texts are written for the
 // comma setting and swapped for the other (calctesting::InCurrentSeparators).
@@ -59,7 +59,7 @@ struct ParseCase {
     long double value;
 };
 
-const ParseCase kParseCases[] = {
+const ParseCase ParseCases[] = {
     {"Integer", "12", 12},
     {"Decimal", "12,375", 12.375L},
     {"Commission", "     9,99", 9.99L},
@@ -100,7 +100,7 @@ TEST_P(ParseTest, ReadsTheValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(ParseDecimalText, ParseTest,
-                         ::testing::Combine(::testing::ValuesIn(kParseCases), kBothSeparators),
+                         ::testing::Combine(::testing::ValuesIn(ParseCases), BothSeparators),
                          [](const auto& info) { return CaseName(info); });
 
 struct RejectCase {
@@ -108,7 +108,7 @@ struct RejectCase {
     std::string text;
 };
 
-const RejectCase kRejectCases[] = {
+const RejectCase RejectCases[] = {
     {"Empty", ""},
     {"OnlyBlanks", "   "},
     {"LoneMinus", "-"},
@@ -151,7 +151,7 @@ TEST_P(RejectTest, FailsWithTheWholeTextInTheMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(ParseDecimalText, RejectTest,
-                         ::testing::Combine(::testing::ValuesIn(kRejectCases), kBothSeparators),
+                         ::testing::Combine(::testing::ValuesIn(RejectCases), BothSeparators),
                          [](const auto& info) { return CaseName(info); });
 
 TEST(ParseDecimalText, RejectionMessageQuotesTheTextAsGiven)
@@ -215,7 +215,7 @@ TEST_P(ParsePropertyTest, MatchesCorrectlyRoundedConversion)
     freelocale(classic);
 }
 
-INSTANTIATE_TEST_SUITE_P(ParseDecimalText, ParsePropertyTest, kBothSeparators,
+INSTANTIATE_TEST_SUITE_P(ParseDecimalText, ParsePropertyTest, BothSeparators,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- MakeDecimalForm -------------------------------------------------------
@@ -230,7 +230,7 @@ struct FormCase {
     bool negative;
 };
 
-const FormCase kFormCases[] = {
+const FormCase FormCases[] = {
     {"Price", 12.375L, 15, 9999, "12375", 2, false},
     {"Zero", 0.0L, 15, 9999, "", 0, false},
     {"NegativeZero", -0.0L, 15, 9999, "", 0, false},
@@ -269,16 +269,16 @@ TEST_P(FormTest, GivesDigitsAndExponent)
     EXPECT_EQ(form.Negative, c.negative);
 }
 
-INSTANTIATE_TEST_SUITE_P(MakeDecimalForm, FormTest, ::testing::ValuesIn(kFormCases),
+INSTANTIATE_TEST_SUITE_P(MakeDecimalForm, FormTest, ::testing::ValuesIn(FormCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MakeDecimalForm, MarksInfinityAndNotANumber)
 {
-    const DecimalForm negativeInfinity = MakeDecimalForm(-kInf, 15, 9999);
+    const DecimalForm negativeInfinity = MakeDecimalForm(-Inf, 15, 9999);
     EXPECT_EQ(negativeInfinity.Exponent, DecimalForm::InfinityExponent);
     EXPECT_TRUE(negativeInfinity.Negative);
     EXPECT_EQ(negativeInfinity.DigitCount, 0);
-    const DecimalForm notANumber = MakeDecimalForm(kNaN, 15, 9999);
+    const DecimalForm notANumber = MakeDecimalForm(NaN, 15, 9999);
     EXPECT_EQ(notANumber.Exponent, DecimalForm::NotANumberExponent);
     EXPECT_EQ(notANumber.DigitCount, 0);
 }
@@ -362,7 +362,7 @@ struct FormatCase {
     const char* text;
 };
 
-const FormatCase kGeneralCases[] = {
+const FormatCase GeneralCases[] = {
     {"Price", 12.375L, "12,375"},
     {"OneThird", 1.0 / 3, "0,333333333333333"},
     {"TwoThirdsRoundsUp", 2.0 / 3, "0,666666666666667"},
@@ -387,9 +387,9 @@ const FormatCase kGeneralCases[] = {
     {"SmallestDouble", std::numeric_limits<double>::denorm_min(), "4,94065645841247E-324"},
     {"LargestExtended", LDBL_MAX, "1,18973149535723E4932"},
     {"SmallestExtended", std::numeric_limits<long double>::denorm_min(), "3,64519953188247E-4951"},
-    {"Infinity", kInf, "INF"},
-    {"NegativeInfinity", -kInf, "INF"},
-    {"NotANumber", kNaN, "NAN"},
+    {"Infinity", Inf, "INF"},
+    {"NegativeInfinity", -Inf, "INF"},
+    {"NotANumber", NaN, "NAN"},
 };
 
 using GeneralTest = UnderBothSeparators<FormatCase>;
@@ -400,12 +400,12 @@ TEST_P(GeneralTest, WritesTheText)
 }
 
 INSTANTIATE_TEST_SUITE_P(FormatGeneralNumber, GeneralTest,
-                         ::testing::Combine(::testing::ValuesIn(kGeneralCases), kBothSeparators),
+                         ::testing::Combine(::testing::ValuesIn(GeneralCases), BothSeparators),
                          [](const auto& info) { return CaseName(info); });
 
 // --- FormatFixed2 ----------------------------------------------------------
 
-const FormatCase kFixedCases[] = {
+const FormatCase FixedCases[] = {
     {"RoundsHalfUp", 0.125L, "0,13"},
     {"NegativeRoundsHalfUp", -0.125L, "-0,13"},
     {"ThreeEighths", 0.375L, "0,38"},
@@ -436,9 +436,9 @@ const FormatCase kFixedCases[] = {
     {"EighteenDigitsDecideTheTie", 0.125L - 0x1p-67L, "0,13"},
     {"SingleProfit", -13.73f, "-13,73"},
     {"SinglePercent", -10.2654f, "-10,27"},
-    {"Infinity", kInf, "INF"},
-    {"NegativeInfinity", -kInf, "INF"},
-    {"NotANumber", -kNaN, "NAN"},
+    {"Infinity", Inf, "INF"},
+    {"NegativeInfinity", -Inf, "INF"},
+    {"NotANumber", -NaN, "NAN"},
 };
 
 using FixedTest = UnderBothSeparators<FormatCase>;
@@ -449,7 +449,7 @@ TEST_P(FixedTest, WritesTheText)
 }
 
 INSTANTIATE_TEST_SUITE_P(FormatFixed2, FixedTest,
-                         ::testing::Combine(::testing::ValuesIn(kFixedCases), kBothSeparators),
+                         ::testing::Combine(::testing::ValuesIn(FixedCases), BothSeparators),
                          [](const auto& info) { return CaseName(info); });
 
 } // namespace

@@ -30,33 +30,33 @@ void PrintTo(const NotationCase& c, std::ostream* os) { *os << c.name; }
 
 Failure ConvertFailure(const char* message) { return {&typeid(EConvertError), message}; }
 
-const NotationCase kNotationCases[] = {
-    {"WholeAndFraction", "12 3/8", {"12,375"}, kNoFailure},
-    {"BareFraction", "3/8", {"0,375"}, kNoFailure},
-    {"WholeZeroIsNotConverted", "0 3/8", {"0,375"}, kNoFailure},
-    {"WholeOne", "1 1/2", {"1,5"}, kNoFailure},
-    {"NegativeWholeCountsAsZero", "-2 1/2", {"0,5"}, kNoFailure},
-    {"PlusSignedWholeCountsAsZero", "+2 1/2", {"0,5"}, kNoFailure},
-    {"LeadingBlankDropsWhole", " 12 3/8", {"0,375"}, kNoFailure},
-    {"TwoBlanksBeforeFraction", "12  3/8", {"12,375"}, kNoFailure},
-    {"TrailingBlanksAfterDenominator", "12 3/8  ", {"12,375"}, kNoFailure},
-    {"OnlyThreeDenominatorCharacters", "1 1/1024", {"1,00980392156863"}, kNoFailure},
-    {"TwoFractions", " 1/2  1/4", {"0,5", "0,25"}, kNoFailure},
-    {"WholeRoundedToSingle", "123456789 1/2", {"123456792,5"}, kNoFailure},
-    {"FifteenDigits", "1/3", {"0,333333333333333"}, kNoFailure},
-    {"DecimalNumerator", "1 1,5/2", {"1,75"}, kNoFailure},
-    {"DecimalWhole", "2,5 1/4", {"2,75"}, kNoFailure},
-    {"ExponentPriceText", "1/2E9", {"5E-10"}, kNoFailure},
-    {"TinyNumeratorBecomesZero", "1E-50/1", {"0"}, kNoFailure},
-    {"NoSlash", "12,375", {}, kNoFailure},
+const NotationCase NotationCases[] = {
+    {"WholeAndFraction", "12 3/8", {"12,375"}, NoFailure},
+    {"BareFraction", "3/8", {"0,375"}, NoFailure},
+    {"WholeZeroIsNotConverted", "0 3/8", {"0,375"}, NoFailure},
+    {"WholeOne", "1 1/2", {"1,5"}, NoFailure},
+    {"NegativeWholeCountsAsZero", "-2 1/2", {"0,5"}, NoFailure},
+    {"PlusSignedWholeCountsAsZero", "+2 1/2", {"0,5"}, NoFailure},
+    {"LeadingBlankDropsWhole", " 12 3/8", {"0,375"}, NoFailure},
+    {"TwoBlanksBeforeFraction", "12  3/8", {"12,375"}, NoFailure},
+    {"TrailingBlanksAfterDenominator", "12 3/8  ", {"12,375"}, NoFailure},
+    {"OnlyThreeDenominatorCharacters", "1 1/1024", {"1,00980392156863"}, NoFailure},
+    {"TwoFractions", " 1/2  1/4", {"0,5", "0,25"}, NoFailure},
+    {"WholeRoundedToSingle", "123456789 1/2", {"123456792,5"}, NoFailure},
+    {"FifteenDigits", "1/3", {"0,333333333333333"}, NoFailure},
+    {"DecimalNumerator", "1 1,5/2", {"1,75"}, NoFailure},
+    {"DecimalWhole", "2,5 1/4", {"2,75"}, NoFailure},
+    {"ExponentPriceText", "1/2E9", {"5E-10"}, NoFailure},
+    {"TinyNumeratorBecomesZero", "1E-50/1", {"0"}, NoFailure},
+    {"NoSlash", "12,375", {}, NoFailure},
     // The denominator's blanks are those ParseDecimalText skips.
-    {"BlankAfterSlash", "1/ 2", {"0,5"}, kNoFailure},
-    {"DenominatorCutAfterThreeCharacters", "1/4E39", {"0,00025"}, kNoFailure},
+    {"BlankAfterSlash", "1/ 2", {"0,5"}, NoFailure},
+    {"DenominatorCutAfterThreeCharacters", "1/4E39", {"0,00025"}, NoFailure},
 
     {"BlankBeforeSlash", "12 3 /8", {}, ConvertFailure("'12 3 ' is not a valid floating point value")},
-    {"ZeroDenominator", "1 1/0", {}, kZeroDivide},
+    {"ZeroDenominator", "1 1/0", {}, ZeroDivide},
     // 1 / 0 comes first, so even 0/0 is a division by zero.
-    {"ZeroOverZero", "0/0", {}, kZeroDivide},
+    {"ZeroOverZero", "0/0", {}, ZeroDivide},
     {"SlashLast", "12 3/", {}, ConvertFailure("'' is not a valid floating point value")},
     {"SlashFirst", "/8", {}, ConvertFailure("'' is not a valid floating point value")},
     {"TwoSlashesInARow", "1/2/4", {}, ConvertFailure("'2/4' is not a valid floating point value")},
@@ -66,10 +66,10 @@ const NotationCase kNotationCases[] = {
     {"ConversionBeforeDivision", "1 y/0", {}, ConvertFailure("'y' is not a valid floating point value")},
     {"DenominatorConversionBeforeDivision", "1 0/z", {}, ConvertFailure("'z' is not a valid floating point value")},
     {"OtherDecimalSeparator", "1 1.5/2", {}, ConvertFailure("'1.5' is not a valid floating point value")},
-    {"WholeBeyondSingle", "1E39 1/2", {}, kOverflow},
-    {"NumeratorBeyondSingle", "1E39/2", {}, kOverflow},
+    {"WholeBeyondSingle", "1E39 1/2", {}, Overflow},
+    {"NumeratorBeyondSingle", "1E39/2", {}, Overflow},
     // The first fraction's price is yielded before the second one fails.
-    {"SecondFractionFails", " 1/2  1/0", {"0,5"}, kZeroDivide},
+    {"SecondFractionFails", " 1/2  1/0", {"0,5"}, ZeroDivide},
     // Without a blank in front, the whole part of the second fraction is the
     // first fraction and its blanks.
     {"FirstFractionAsWholePart", "1/2  1/4", {"0,5"}, ConvertFailure("'1/2  ' is not a valid floating point value")},
@@ -99,8 +99,8 @@ TEST_P(PriceNotationTable, Scan) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PriceNotationTable,
-                         ::testing::Combine(::testing::ValuesIn(kNotationCases),
-                                            ::testing::Values(kCommaDecimal, kPointDecimal)),
+                         ::testing::Combine(::testing::ValuesIn(NotationCases),
+                                            ::testing::Values(CommaDecimal, PointDecimal)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });

@@ -95,7 +95,7 @@ constexpr VariantKind Si = VariantKind::Single;
 constexpr VariantKind Do = VariantKind::Double;
 constexpr VariantKind Tx = VariantKind::Text;
 
-const KindCase kKindCases[] = {
+const KindCase KindCases[] = {
     {Em, Em, Em, Em, Em, Em}, {Em, In, Em, Em, Em, Em}, {Em, Si, Em, Em, Em, Em}, {Em, Do, Em, Em, Em, Em},
     {Em, Tx, Em, Em, Em, Em}, {In, Em, Em, Em, Em, Em}, {Si, Em, Em, Em, Em, Em}, {Do, Em, Em, Em, Em, Em},
     {Tx, Em, Em, Em, Em, Em},
@@ -162,8 +162,8 @@ TEST_P(VariantKindTable, ResultKindAndValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKindPairs, VariantKindTable,
-                         ::testing::Combine(::testing::ValuesIn(kKindCases),
-                                            ::testing::Values(kCommaDecimal, kPointDecimal)),
+                         ::testing::Combine(::testing::ValuesIn(KindCases),
+                                            ::testing::Values(CommaDecimal, PointDecimal)),
                          [](const auto& info) {
                              const KindCase& c = std::get<0>(info.param);
                              return std::string(KindName(c.left)) + KindName(c.right) + "_" +
@@ -187,10 +187,10 @@ struct OperationCase {
 void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.name; }
 
 OperationCase Gives(const char* name, Operand l, char op, Operand r, VariantKind kind, double number) {
-    return {name, l, op, r, kind, number, "", kNoFailure};
+    return {name, l, op, r, kind, number, "", NoFailure};
 }
 OperationCase Joins(const char* name, Operand l, Operand r, const char* text) {
-    return {name, l, '+', r, VariantKind::Text, 0, text, kNoFailure};
+    return {name, l, '+', r, VariantKind::Text, 0, text, NoFailure};
 }
 OperationCase Fails(const char* name, Operand l, char op, Operand r, Failure failure) {
     return {name, l, op, r, VariantKind::Empty, 0, "", failure};
@@ -199,9 +199,9 @@ OperationCase Fails(const char* name, Operand l, char op, Operand r, Failure fai
 // 1 + (2^-53 + 2^-70): rounded once from the exact sum this is 1 + 2^-52, but
 // the sum is first rounded to a 64-bit significand (1 + 2^-53, a tie) and
 // then to double (ties to even: 1).
-const double kJustAboveHalfUlp = 0x1.00008p-53;
+const double JustAboveHalfUlp = 0x1.00008p-53;
 
-const OperationCase kOperationCases[] = {
+const OperationCase OperationCases[] = {
     Gives("TextTimesText", T("10"), '*', T("12,375"), Do, 123.75),
     Gives("DoublePlusBlankLedText", D(123.75), '+', T("     9,99"), Do, 133.74),
     Gives("TextTimesInteger", T("12,375"), '*', I(10), Do, 123.75),
@@ -220,34 +220,34 @@ const OperationCase kOperationCases[] = {
     Gives("IntegerMinTimesMinusOne", I(-2147483647 - 1), '*', I(-1), Do, 2147483648.0),
     Gives("IntegerAtTheEdgeStaysInteger", I(2147483646), '+', I(1), In, 2147483647),
     Gives("IntegerNegativeEdgeStaysInteger", I(-2147483647), '-', I(1), In, -2147483648.0),
-    Gives("ExtendedThenDouble", D(1), '+', D(kJustAboveHalfUlp), Do, 1),
+    Gives("ExtendedThenDouble", D(1), '+', D(JustAboveHalfUlp), Do, 1),
     Gives("UnderflowIsSilent", D(1e-300), '*', T("1E-300"), Do, 0),
     Gives("UnderflowToDenormal", D(DBL_MIN), '/', I(4), Do, DBL_MIN / 4),
     Joins("TextPlusTextJoins", T("12"), T("3"), "123"),
     Joins("JoinKeepsBlanks", T(" 1,5"), T("abc "), " 1,5abc "),
     Joins("JoinOfEmptyTexts", T(""), T(""), ""),
 
-    Fails("EmptyLeft", E(), '+', T("1"), kInvalidOperation),
-    Fails("EmptyRight", D(1), '*', E(), kInvalidOperation),
-    Fails("EmptyBeforeBadText", E(), '-', T("abc"), kInvalidOperation),
-    Fails("BadTextBeforeEmpty", T("abc"), '/', E(), kInvalidOperation),
-    Fails("EmptyText", T(""), '*', I(1), kConversionFailure),
-    Fails("BlankText", D(1), '+', T("   "), kConversionFailure),
-    Fails("Word", T("abc"), '-', I(1), kConversionFailure),
-    Fails("OtherSeparatorNotation", T("12.5"), '*', I(1), kConversionFailure),
-    Fails("FractionNotation", T("1/2"), '*', I(1), kConversionFailure),
-    Fails("TextMinusBadText", T("1"), '-', T("x"), kConversionFailure),
-    Fails("NonZeroByZeroText", D(5), '/', T("0"), kZeroDivide),
-    Fails("IntegerByZero", I(1), '/', I(0), kZeroDivide),
-    Fails("ZeroTextByZeroText", T("0"), '/', T("0"), kInvalidOp),
-    Fails("ZeroByZeroIntegers", I(0), '/', I(0), kInvalidOp),
-    Fails("ProductBeyondDouble", D(1e308), '*', T("10"), kOverflow),
-    Fails("SumBeyondDouble", D(DBL_MAX), '+', D(DBL_MAX), kOverflow),
-    Fails("DoubleByZeroDouble", D(-5), '/', D(0), kZeroDivide),
-    Fails("ZeroDoubleByZeroDouble", D(0), '/', D(0), kInvalidOp),
-    Fails("DifferenceBeyondDouble", D(-DBL_MAX), '-', D(DBL_MAX), kOverflow),
-    Fails("DoubleProductBeyondDouble", D(1e200), '*', D(-1e200), kOverflow),
-    Fails("QuotientBeyondDouble", T("1E300"), '/', D(1e-300), kOverflow),
+    Fails("EmptyLeft", E(), '+', T("1"), InvalidOperation),
+    Fails("EmptyRight", D(1), '*', E(), InvalidOperation),
+    Fails("EmptyBeforeBadText", E(), '-', T("abc"), InvalidOperation),
+    Fails("BadTextBeforeEmpty", T("abc"), '/', E(), InvalidOperation),
+    Fails("EmptyText", T(""), '*', I(1), ConversionFailure),
+    Fails("BlankText", D(1), '+', T("   "), ConversionFailure),
+    Fails("Word", T("abc"), '-', I(1), ConversionFailure),
+    Fails("OtherSeparatorNotation", T("12.5"), '*', I(1), ConversionFailure),
+    Fails("FractionNotation", T("1/2"), '*', I(1), ConversionFailure),
+    Fails("TextMinusBadText", T("1"), '-', T("x"), ConversionFailure),
+    Fails("NonZeroByZeroText", D(5), '/', T("0"), ZeroDivide),
+    Fails("IntegerByZero", I(1), '/', I(0), ZeroDivide),
+    Fails("ZeroTextByZeroText", T("0"), '/', T("0"), InvalidOp),
+    Fails("ZeroByZeroIntegers", I(0), '/', I(0), InvalidOp),
+    Fails("ProductBeyondDouble", D(1e308), '*', T("10"), Overflow),
+    Fails("SumBeyondDouble", D(DBL_MAX), '+', D(DBL_MAX), Overflow),
+    Fails("DoubleByZeroDouble", D(-5), '/', D(0), ZeroDivide),
+    Fails("ZeroDoubleByZeroDouble", D(0), '/', D(0), InvalidOp),
+    Fails("DifferenceBeyondDouble", D(-DBL_MAX), '-', D(DBL_MAX), Overflow),
+    Fails("DoubleProductBeyondDouble", D(1e200), '*', D(-1e200), Overflow),
+    Fails("QuotientBeyondDouble", T("1E300"), '/', D(1e-300), Overflow),
 };
 
 class VariantOperationTable : public ::testing::TestWithParam<std::tuple<OperationCase, Separators>> {};
@@ -275,8 +275,8 @@ TEST_P(VariantOperationTable, Result) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VariantOperationTable,
-                         ::testing::Combine(::testing::ValuesIn(kOperationCases),
-                                            ::testing::Values(kCommaDecimal, kPointDecimal)),
+                         ::testing::Combine(::testing::ValuesIn(OperationCases),
+                                            ::testing::Values(CommaDecimal, PointDecimal)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
@@ -323,19 +323,19 @@ struct ToTextCase {
 
 void PrintTo(const ToTextCase& c, std::ostream* os) { *os << c.name; }
 
-const ToTextCase kToTextCases[] = {
-    {"Total", D(133.74), "133,74", kNoFailure},
-    {"Negative", D(-13.73), "-13,73", kNoFailure},
-    {"Integral", D(100), "100", kNoFailure},
-    {"FifteenDigits", D(1.0 / 3), "0,333333333333333", kNoFailure},
-    {"Large", D(1e15), "1E15", kNoFailure},
-    {"Small", D(-2.5e-7), "-2,5E-7", kNoFailure},
-    {"NegativeZero", D(-0.0), "0", kNoFailure},
-    {"IntegerKind", I(-42), "-42", kNoFailure},
-    {"SingleKind", S(0.5f), "0,5", kNoFailure},
-    {"TextIsItsOwnText", T("  not a number "), "  not a number ", kNoFailure},
-    {"EmptyKind", E(), "", kNoFailure},
-    {"Infinite", D(HUGE_VAL), "", kConversionFailure},
+const ToTextCase ToTextCases[] = {
+    {"Total", D(133.74), "133,74", NoFailure},
+    {"Negative", D(-13.73), "-13,73", NoFailure},
+    {"Integral", D(100), "100", NoFailure},
+    {"FifteenDigits", D(1.0 / 3), "0,333333333333333", NoFailure},
+    {"Large", D(1e15), "1E15", NoFailure},
+    {"Small", D(-2.5e-7), "-2,5E-7", NoFailure},
+    {"NegativeZero", D(-0.0), "0", NoFailure},
+    {"IntegerKind", I(-42), "-42", NoFailure},
+    {"SingleKind", S(0.5f), "0,5", NoFailure},
+    {"TextIsItsOwnText", T("  not a number "), "  not a number ", NoFailure},
+    {"EmptyKind", E(), "", NoFailure},
+    {"Infinite", D(HUGE_VAL), "", ConversionFailure},
 };
 
 class VariantToText : public ::testing::TestWithParam<std::tuple<ToTextCase, Separators>> {};
@@ -354,8 +354,8 @@ TEST_P(VariantToText, Text) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VariantToText,
-                         ::testing::Combine(::testing::ValuesIn(kToTextCases),
-                                            ::testing::Values(kCommaDecimal, kPointDecimal)),
+                         ::testing::Combine(::testing::ValuesIn(ToTextCases),
+                                            ::testing::Values(CommaDecimal, PointDecimal)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
@@ -369,16 +369,16 @@ struct ToSingleCase {
 
 void PrintTo(const ToSingleCase& c, std::ostream* os) { *os << c.name; }
 
-const ToSingleCase kToSingleCases[] = {
-    {"OneTenthRoundsToNearest", D(0.1), 0.1f, kNoFailure},
-    {"Profit", D(-13.73), -13.73f, kNoFailure},
-    {"LargestSingle", D(FLT_MAX), FLT_MAX, kNoFailure},
-    {"TooSmallBecomesZero", D(1e-50), 0.0f, kNoFailure},
-    {"TextKind", T("-10,27"), -10.27f, kNoFailure},
-    {"IntegerKind", I(16777217), 16777216.0f, kNoFailure},
-    {"BeyondSingleRange", D(1e39), 0, kConversionFailure},
-    {"BeyondSingleRangeNegative", D(-1e39), 0, kConversionFailure},
-    {"BadText", T("x"), 0, kConversionFailure},
+const ToSingleCase ToSingleCases[] = {
+    {"OneTenthRoundsToNearest", D(0.1), 0.1f, NoFailure},
+    {"Profit", D(-13.73), -13.73f, NoFailure},
+    {"LargestSingle", D(FLT_MAX), FLT_MAX, NoFailure},
+    {"TooSmallBecomesZero", D(1e-50), 0.0f, NoFailure},
+    {"TextKind", T("-10,27"), -10.27f, NoFailure},
+    {"IntegerKind", I(16777217), 16777216.0f, NoFailure},
+    {"BeyondSingleRange", D(1e39), 0, ConversionFailure},
+    {"BeyondSingleRangeNegative", D(-1e39), 0, ConversionFailure},
+    {"BadText", T("x"), 0, ConversionFailure},
 };
 
 class VariantToSingle : public ::testing::TestWithParam<std::tuple<ToSingleCase, Separators>> {};
@@ -397,8 +397,8 @@ TEST_P(VariantToSingle, Single) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VariantToSingle,
-                         ::testing::Combine(::testing::ValuesIn(kToSingleCases),
-                                            ::testing::Values(kCommaDecimal, kPointDecimal)),
+                         ::testing::Combine(::testing::ValuesIn(ToSingleCases),
+                                            ::testing::Values(CommaDecimal, PointDecimal)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });

@@ -69,7 +69,7 @@ GridStore::RowTexts Texts(const char* text) {
     return texts;
 }
 
-const BatchCase kBatchCases[] = {
+const BatchCase BatchCases[] = {
     {"WritesToldOnceAtTheEnd",
      10,
      {[](GridStore& g) { g.SetCell(3, 2, "a"); }, [](GridStore& g) { g.SetCell(5, 2, "b"); },
@@ -124,7 +124,7 @@ TEST_P(GridStoreBatch, TellsWhatWasWritten) {
     EXPECT_EQ(recorder.calls, c.calls);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, GridStoreBatch, testing::ValuesIn(kBatchCases),
+INSTANTIATE_TEST_SUITE_P(Table, GridStoreBatch, testing::ValuesIn(BatchCases),
                          [](const testing::TestParamInfo<BatchCase>& info) { return info.param.name; });
 
 TEST(GridStoreBatch, FailureStillTellsWhatWasWritten) {

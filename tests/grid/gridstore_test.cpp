@@ -72,9 +72,9 @@ void Apply(GridStore& store, const Op& op) {
     }
 }
 
-const std::string kBinary = "a\0b\x80\xff\xe9z"s;  // NUL and bytes >= 0x80
-const std::string kLong(200, 'L');                  // length needs a two-byte varint
-const std::string kLonger(20000, 'M');              // and a three-byte one
+const std::string Binary = "a\0b\x80\xff\xe9z"s;  // NUL and bytes >= 0x80
+const std::string Long(200, 'L');                  // length needs a two-byte varint
+const std::string Longer(20000, 'M');              // and a three-byte one
 
 // Header-like texts in every column of row 1, so an edit that corrupts a
 // neighbour's length or bytes shows up.
@@ -109,7 +109,7 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
     return a;
 }
 
-const StoreCase kStoreCases[] = {
+const StoreCase StoreCases[] = {
     {"NeverWrittenReadsEmpty",
      10,
      {SetOp(3, 2, "x")},
@@ -149,27 +149,27 @@ const StoreCase kStoreCases[] = {
     {"SameRowCountTellsNobody", 10, {CountOp(10)}, 10, {}, {}},
     {"BinaryTextKeptExactly",
      10,
-     Concat(FullRow(1), {SetOp(4, 1, kBinary)}),
+     Concat(FullRow(1), {SetOp(4, 1, Binary)}),
      10,
-     FullRowExpect(1, true, 4, kBinary),
+     FullRowExpect(1, true, 4, Binary),
      Concat(FullRowCalls(1), {"cell 4,1"})},
     {"LongTextInMiddleCell",
      10,
-     Concat(FullRow(1), {SetOp(3, 1, kLong)}),
+     Concat(FullRow(1), {SetOp(3, 1, Long)}),
      10,
-     FullRowExpect(1, true, 3, kLong),
+     FullRowExpect(1, true, 3, Long),
      Concat(FullRowCalls(1), {"cell 3,1"})},
     {"LongTextShrinksToShort",
      10,
-     Concat(FullRow(1), {SetOp(3, 1, kLong), SetOp(3, 1, "133,74")}),
+     Concat(FullRow(1), {SetOp(3, 1, Long), SetOp(3, 1, "133,74")}),
      10,
      FullRowExpect(1, true, 3, "133,74"),
      Concat(FullRowCalls(1), {"cell 3,1", "cell 3,1"})},
     {"ShortTextGrowsPastTwoByteLength",
      10,
-     Concat(FullRow(1), {SetOp(3, 1, kLong), SetOp(3, 1, kLonger)}),
+     Concat(FullRow(1), {SetOp(3, 1, Long), SetOp(3, 1, Longer)}),
      10,
-     FullRowExpect(1, true, 3, kLonger),
+     FullRowExpect(1, true, 3, Longer),
      Concat(FullRowCalls(1), {"cell 3,1", "cell 3,1"})},
     {"MiddleCellGrowsSlightlyInPlace",
      10,
@@ -195,11 +195,11 @@ const StoreCase kStoreCases[] = {
      Concat(FullRowCalls(1), {"cell 0,1", "cell 7,1"})},
     {"CopyFromOwnRow",
      10,
-     Concat(FullRow(1), {SetOp(2, 1, kLong), CopyOp(2, 1, 6, 1), CopyOp(0, 1, 2, 1)}),
+     Concat(FullRow(1), {SetOp(2, 1, Long), CopyOp(2, 1, 6, 1), CopyOp(0, 1, 2, 1)}),
      10,
      [] {
          auto cells = FullRowExpect(1, true, 2, "c0");
-         cells[6].text = kLong;
+         cells[6].text = Long;
          return cells;
      }(),
      Concat(FullRowCalls(1), {"cell 2,1", "cell 6,1", "cell 2,1"})},
@@ -263,12 +263,12 @@ const StoreCase kStoreCases[] = {
      Concat(FullRowCalls(1), {"move 7->0"})},
     {"MoveColumnCarriesHiddenRows",
      3,
-     {SetOp(2, 1, "12,375"), SetOp(2, 7, kLong), SetOp(4, 7, kBinary), SetOp(6, 12, "-13,73"), MoveOp(2, 4)},
+     {SetOp(2, 1, "12,375"), SetOp(2, 7, Long), SetOp(4, 7, Binary), SetOp(6, 12, "-13,73"), MoveOp(2, 4)},
      3,
      {{4, 1, "12,375", true},
       {2, 1, "", true},
-      {4, 7, kLong, false},
-      {3, 7, kBinary, false},
+      {4, 7, Long, false},
+      {3, 7, Binary, false},
       {2, 7, "", false},
       {6, 12, "-13,73", false},
       {4, 12, "", false}},
@@ -296,7 +296,7 @@ TEST_P(GridStoreRules, VisibleAndHiddenTexts) {
     EXPECT_EQ(store.ColCount, 8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, GridStoreRules, testing::ValuesIn(kStoreCases),
+INSTANTIATE_TEST_SUITE_P(Table, GridStoreRules, testing::ValuesIn(StoreCases),
                          [](const testing::TestParamInfo<StoreCase>& info) { return info.param.name; });
 
 TEST(GridStore, CellsOutsideTheColumnsOrAboveRowZeroAreRejected) {
