@@ -115,6 +115,6 @@ bool Application::event(QEvent* event) {
 
 void Application::ReadNumberFormats() {
     const QLocale locale = QLocale::system();
-    NumberFormatSettings::SetCurrent(NumberFormatSettings::FromLocaleStrings(locale.decimalPoint().toUtf8().toStdString(),
-                                                                             locale.groupSeparator().toUtf8().toStdString()));
+    NumberFormatSettings::SetCurrent(NumberFormatSettings::FromLocaleStrings(
+        locale.decimalPoint().toUtf8().toStdString(), locale.groupSeparator().toUtf8().toStdString()));
 }

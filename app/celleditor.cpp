@@ -62,9 +62,7 @@ CellEditor::CellEditor(QWidget* grid) : QLineEdit(grid), filter_(new SeparatorFi
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { FilterOf(filter_)->accepted = text; });
 }
 
-bool CellEditor::IsRefused(QChar c) {
-    return c == u';' || c == u'#' || c == u'\n' || c == u'\r';
-}
+bool CellEditor::IsRefused(QChar c) { return c == u';' || c == u'#' || c == u'\n' || c == u'\r'; }
 
 void CellEditor::Load(const QString& text) {
     FilterOf(filter_)->loading = true;

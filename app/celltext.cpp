@@ -80,7 +80,9 @@ QString FromWindows1252(std::string_view bytes) {
     return text;
 }
 
-QString FromUtf8(std::string_view bytes) { return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())); }
+QString FromUtf8(std::string_view bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
 
 std::optional<QByteArray> ToWindows1252(const QString& text) {
     QByteArray bytes(text.size(), Qt::Uninitialized);

@@ -419,8 +419,9 @@ void StringGrid::DrawCell(QPainter& painter, int col, int row, const QRect& cell
     const bool selected = !header && inRange && !(current && focused);
 
     const QColor back = pal.color(header ? QPalette::Button : selected ? QPalette::Highlight : QPalette::Base);
-    const QColor fore =
-        pal.color(header ? QPalette::ButtonText : selected ? QPalette::HighlightedText : QPalette::Text);
+    const QColor fore = pal.color(header     ? QPalette::ButtonText
+                                  : selected ? QPalette::HighlightedText
+                                             : QPalette::Text);
     const QColor line = pal.color(header ? QPalette::Dark : QPalette::Button);
 
     painter.fillRect(cell, back);
@@ -439,8 +440,8 @@ void StringGrid::DrawCell(QPainter& painter, int col, int row, const QRect& cell
             // pixel wide and at most four bytes long.
             const auto shown = static_cast<std::size_t>(cell.width() + 8) * 4;
             painter.setPen(fore);
-            painter.drawText(cell.adjusted(TextInset, TextInset, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                             DecodeCellStart(bytes, shown));
+            painter.drawText(cell.adjusted(TextInset, TextInset, 0, 0),
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, DecodeCellStart(bytes, shown));
         }
     }
     if (current && focused && editor_->isHidden() && cell.width() > 2) {

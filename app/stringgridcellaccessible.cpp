@@ -15,9 +15,7 @@ bool StringGridCellAccessible::isValid() const { return grid_ && row_ < grid_->S
 
 QObject* StringGridCellAccessible::object() const { return nullptr; }
 
-QWindow* StringGridCellAccessible::window() const {
-    return grid_ ? grid_->window()->windowHandle() : nullptr;
-}
+QWindow* StringGridCellAccessible::window() const { return grid_ ? grid_->window()->windowHandle() : nullptr; }
 
 QAccessibleInterface* StringGridCellAccessible::childAt(int, int) const { return nullptr; }
 

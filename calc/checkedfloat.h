@@ -21,50 +21,47 @@ namespace checkedfloat_detail {
 
 inline bool IsInfinite(long double x) { return __builtin_isinf(x); }
 
-} // namespace checkedfloat_detail
+}  // namespace checkedfloat_detail
 
-inline long double CheckedAdd(long double a, long double b)
-{
+inline long double CheckedAdd(long double a, long double b) {
     const long double r = a + b;
     if (__builtin_isfinite(r)) [[likely]]
         return r;
-    return checkedfloat_detail::NonFiniteResult(r, checkedfloat_detail::IsInfinite(a) || checkedfloat_detail::IsInfinite(b));
+    return checkedfloat_detail::NonFiniteResult(
+        r, checkedfloat_detail::IsInfinite(a) || checkedfloat_detail::IsInfinite(b));
 }
 
-inline long double CheckedSubtract(long double a, long double b)
-{
+inline long double CheckedSubtract(long double a, long double b) {
     const long double r = a - b;
     if (__builtin_isfinite(r)) [[likely]]
         return r;
-    return checkedfloat_detail::NonFiniteResult(r, checkedfloat_detail::IsInfinite(a) || checkedfloat_detail::IsInfinite(b));
+    return checkedfloat_detail::NonFiniteResult(
+        r, checkedfloat_detail::IsInfinite(a) || checkedfloat_detail::IsInfinite(b));
 }
 
-inline long double CheckedMultiply(long double a, long double b)
-{
+inline long double CheckedMultiply(long double a, long double b) {
     const long double r = a * b;
     if (__builtin_isfinite(r)) [[likely]]
         return r;
-    return checkedfloat_detail::NonFiniteResult(r, checkedfloat_detail::IsInfinite(a) || checkedfloat_detail::IsInfinite(b));
+    return checkedfloat_detail::NonFiniteResult(
+        r, checkedfloat_detail::IsInfinite(a) || checkedfloat_detail::IsInfinite(b));
 }
 
-inline long double CheckedDivide(long double a, long double b)
-{
+inline long double CheckedDivide(long double a, long double b) {
     const long double r = a / b;
     if (__builtin_isfinite(r)) [[likely]]
         return r;
     return checkedfloat_detail::NonFiniteQuotient(a, b, r);
 }
 
-inline double NarrowToDouble(long double x)
-{
+inline double NarrowToDouble(long double x) {
     const double r = static_cast<double>(x);
     if (__builtin_isfinite(r)) [[likely]]
         return r;
     return static_cast<double>(checkedfloat_detail::NonFiniteResult(r, checkedfloat_detail::IsInfinite(x)));
 }
 
-inline float NarrowToSingle(long double x)
-{
+inline float NarrowToSingle(long double x) {
     const float r = static_cast<float>(x);
     if (__builtin_isfinite(r)) [[likely]]
         return r;

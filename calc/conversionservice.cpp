@@ -58,15 +58,13 @@ bool AtMostLargestWrittenText(std::uint64_t nineteenDigits, bool truncated) {
 [[gnu::noinline]] std::optional<double> ReadNearest(std::string_view integerDigits, std::string_view fractionDigits,
                                                     std::int64_t writtenExponent) {
     double value = 0;
-    const std::errc ec = DecimalScanner::ReadCSyntax(
-        integerDigits, fractionDigits, writtenExponent, [&value](const char* first, const char* last) {
-            const auto [end, error] = std::from_chars(first, last, value);
-            return end == last ? error : std::errc::invalid_argument;
-        });
-    if (ec == std::errc::result_out_of_range)
-        return std::nullopt;
-    if (ec != std::errc())
-        ThrowConversionFailure();
+    const std::errc ec = DecimalScanner::ReadCSyntax(integerDigits, fractionDigits, writtenExponent,
+                                                     [&value](const char* first, const char* last) {
+                                                         const auto [end, error] = std::from_chars(first, last, value);
+                                                         return end == last ? error : std::errc::invalid_argument;
+                                                     });
+    if (ec == std::errc::result_out_of_range) return std::nullopt;
+    if (ec != std::errc()) ThrowConversionFailure();
     return value;
 }
 
@@ -76,18 +74,16 @@ bool AtMostLargestWrittenText(std::uint64_t nineteenDigits, bool truncated) {
     // The power of ten of the first digit, and the significand widened to
     // nineteen digits.
     int count = 1;
-    while (count < DecimalScanner::SignificandDigits && significand >= IntegerPowersOfTen[count])
-        ++count;
+    while (count < DecimalScanner::SignificandDigits && significand >= IntegerPowersOfTen[count]) ++count;
     const std::int64_t leadingPower = exponent + count - 1;
     const std::uint64_t digits = significand * IntegerPowersOfTen[DecimalScanner::SignificandDigits - count];
-    if (leadingPower < 0)
-        return 0;
+    if (leadingPower < 0) return 0;
     if (leadingPower == std::numeric_limits<double>::max_exponent10 && AtMostLargestWrittenText(digits, truncated))
         return std::numeric_limits<double>::max();
     ThrowConversionFailure();
 }
 
-} // namespace
+}  // namespace
 
 double TextToNumber(const AnsiString& text) { return TextViewToNumber(text.view()); }
 
@@ -95,8 +91,7 @@ double TextViewToNumber(std::string_view text) {
     const NumberFormatSettings& settings = NumberFormatSettings::Current();
     const DecimalScanner scanner(VariantGrammar, settings.DecimalSeparator, settings.ThousandSeparator);
     const DecimalScanner::Result number = scanner.Scan(text);
-    if (!number.accepted)
-        ThrowConversionFailure();
+    if (!number.accepted) ThrowConversionFailure();
     double magnitude = 0;
     if (!ReadExact(number, magnitude)) [[unlikely]] {
         const std::optional<double> nearest =
@@ -112,14 +107,12 @@ double TextViewToNumber(std::string_view text) {
 // the most a double holds for every decimal text, so TextToNumber reads each
 // text back to a double whose text is the same.
 AnsiString NumberToText(double value) {
-    if (!std::isfinite(value))
-        ThrowConversionFailure();
+    if (!std::isfinite(value)) ThrowConversionFailure();
     return FormatGeneralNumber(value);
 }
 
 char* NumberToText(double value, char* buffer) {
-    if (!std::isfinite(value))
-        ThrowConversionFailure();
+    if (!std::isfinite(value)) ThrowConversionFailure();
     return FormatGeneralNumber(value, buffer);
 }
 
@@ -137,27 +130,23 @@ bool ReadBackPlainLayout(const DecimalForm& form, char separator, double& value)
         value = 0;
         return true;
     }
-    if (exponent > Precision || exponent < -3 || IsDecimalDigit(separator))
-        return false;
+    if (exponent > Precision || exponent < -3 || IsDecimalDigit(separator)) return false;
     std::uint64_t digits = 0;
-    for (int i = 0; i < count; ++i)
-        digits = digits * 10 + static_cast<unsigned>(form.Digits[i] - '0');
+    for (int i = 0; i < count; ++i) digits = digits * 10 + static_cast<unsigned>(form.Digits[i] - '0');
     // Fifteen digits and at most fifteen before the separator: below 2^53,
     // and at most 18 places after it.
     std::uint64_t mantissa = digits;
     int fractionDigits = count - exponent;
-    for (; fractionDigits < 0; ++fractionDigits)
-        mantissa *= 10;
+    for (; fractionDigits < 0; ++fractionDigits) mantissa *= 10;
     const double magnitude = static_cast<double>(mantissa) / ExactDoublePowersOfTen[fractionDigits];
     value = form.Negative ? -magnitude : magnitude;
     return true;
 }
 
-} // namespace
+}  // namespace
 
 char* NumberToText(double value, char* buffer, std::optional<double>& readBack) {
-    if (!std::isfinite(value))
-        ThrowConversionFailure();
+    if (!std::isfinite(value)) ThrowConversionFailure();
     DecimalForm form;
     char* const end = FormatGeneralNumber(value, buffer, form);
     double plain = 0;
@@ -171,7 +160,6 @@ char* NumberToText(double value, char* buffer, std::optional<double>& readBack) 
 
 float CastToSingle(double value) {
     const float single = static_cast<float>(value);
-    if (!std::isfinite(single))
-        ThrowConversionFailure();
+    if (!std::isfinite(single)) ThrowConversionFailure();
     return single;
 }

@@ -11,6 +11,7 @@ namespace {
 // 10^(32 q), nearest extended value, up to the largest that stays finite.
 // Kept out of calc/powersoften.h: cppcheck cannot read long double literals
 // beyond the double range and gives up on any file that has them.
+// clang-format off
 constexpr long double Pow10By32[155] = {
     1e0L, 1e32L, 1e64L, 1e96L, 1e128L, 1e160L, 1e192L, 1e224L,
     1e256L, 1e288L, 1e320L, 1e352L, 1e384L, 1e416L, 1e448L, 1e480L,
@@ -33,17 +34,17 @@ constexpr long double Pow10By32[155] = {
     1e4608L, 1e4640L, 1e4672L, 1e4704L, 1e4736L, 1e4768L, 1e4800L, 1e4832L,
     1e4864L, 1e4896L, 1e4928L,
 };
+// clang-format on
 
 constexpr std::uint64_t Ten17 = 100000000000000000ULL;
 constexpr std::uint64_t Ten18 = 1000000000000000000ULL;
 
 struct ExtendedParts {
-    std::uint64_t significand; // explicit integer bit included
+    std::uint64_t significand;  // explicit integer bit included
     int biasedExponent;
 };
 
-inline ExtendedParts Decompose(long double x)
-{
+inline ExtendedParts Decompose(long double x) {
     unsigned char bytes[sizeof(long double)];
     std::memcpy(bytes, &x, sizeof x);
     ExtendedParts parts;
@@ -55,8 +56,7 @@ inline ExtendedParts Decompose(long double x)
 }
 
 // |x| = 1.f x 2^e, also for denormals.
-inline int BinaryExponent(long double x)
-{
+inline int BinaryExponent(long double x) {
     // Within the double range the exponent is read from the double: an
     // 8-byte store and load, where the extended format's 10-byte store stalls
     // the load of its exponent. Rounding up to the next power of two can make
@@ -66,28 +66,24 @@ inline int BinaryExponent(long double x)
     if (field != 0 && field != 0x7FF) [[likely]]
         return field - 1023;
     const ExtendedParts parts = Decompose(x);
-    if (parts.biasedExponent == 0)
-        return -16382 - __builtin_clzll(parts.significand);
+    if (parts.biasedExponent == 0) return -16382 - __builtin_clzll(parts.significand);
     return parts.biasedExponent - 16383;
 }
 
 // ax x 10^k in extended. Within +-27 the power is exact, so the common range
 // gets one rounding; beyond it at most four, well inside one unit of the
 // 18th digit.
-long double ScaleByPowerOfTen(long double ax, int k)
-{
+long double ScaleByPowerOfTen(long double ax, int k) {
     if (k >= 0) {
-        if (k <= LargestExactExtendedPowerOfTen)
-            return ax * ExtendedPowersOfTen[k];
-        if (k > 4928) { // only the smallest denormals need more than the table
+        if (k <= LargestExactExtendedPowerOfTen) return ax * ExtendedPowersOfTen[k];
+        if (k > 4928) {  // only the smallest denormals need more than the table
             ax *= Pow10By32[154];
             k -= 4928;
         }
         return ax * Pow10By32[k >> 5] * ExtendedPowersOfTen[k & 31];
     }
     k = -k;
-    if (k <= LargestExactExtendedPowerOfTen)
-        return ax / ExtendedPowersOfTen[k];
+    if (k <= LargestExactExtendedPowerOfTen) return ax / ExtendedPowersOfTen[k];
     return ax / (Pow10By32[k >> 5] * ExtendedPowersOfTen[k & 31]);
 }
 
@@ -99,8 +95,7 @@ constexpr char DigitPairs[] =
 // The eight digits of v < 10^8 as ASCII bytes, first digit in the lowest
 // byte, computed in parallel lanes of one register: 10000, 100 and 10 split
 // by multiply-and-shift, exact for every v below 10^8.
-inline std::uint64_t EightDigits(std::uint32_t v)
-{
+inline std::uint64_t EightDigits(std::uint32_t v) {
     const std::uint64_t fours = (v / 10000) | (std::uint64_t{v % 10000} << 32);
     const std::uint64_t hundreds = ((fours * 10486) >> 20) & 0x0000007F0000007FULL;
     const std::uint64_t twos = hundreds | ((fours - 100 * hundreds) << 16);
@@ -110,8 +105,7 @@ inline std::uint64_t EightDigits(std::uint32_t v)
 }
 
 // 10^17 <= s < 10^18 as its 18 digits, in three stores.
-inline void WriteEighteenDigits(std::uint64_t s, char* out)
-{
+inline void WriteEighteenDigits(std::uint64_t s, char* out) {
     const std::uint64_t firstTen = s / 100000000;
     const std::uint32_t firstTwo = static_cast<std::uint32_t>(firstTen / 100000000);
     std::memcpy(out, DigitPairs + 2 * std::size_t{firstTwo}, 2);
@@ -123,10 +117,7 @@ inline void WriteEighteenDigits(std::uint64_t s, char* out)
 
 // The integer nearest to t, ties to even (the rounding in force): one x87
 // integer store, as the calc library is built without errno for maths.
-inline std::int64_t RoundToInt64(long double t)
-{
-    return std::llrint(t);
-}
+inline std::int64_t RoundToInt64(long double t) { return std::llrint(t); }
 
 // Scaled values at or above this round to 19 digits: the estimate was one
 // too low. Below the other bound they round to 17: one too high.
@@ -134,10 +125,8 @@ constexpr long double NineteenDigits = 999999999999999999.5L;
 constexpr long double SeventeenDigits = 99999999999999999.5L;
 
 // The integer nearest to t, ties to even, for 0 <= t < 2^64.
-inline std::uint64_t RoundToInteger(long double t)
-{
-    if (t < 0x1p63L)
-        return static_cast<std::uint64_t>(RoundToInt64(t));
+inline std::uint64_t RoundToInteger(long double t) {
+    if (t < 0x1p63L) return static_cast<std::uint64_t>(RoundToInt64(t));
     // From 2^63 on every extended value is an integer.
     return static_cast<std::uint64_t>(RoundToInt64(t - 0x1p63L)) + (std::uint64_t{1} << 63);
 }
@@ -145,29 +134,24 @@ inline std::uint64_t RoundToInteger(long double t)
 // The digit count once trailing zeros are dropped, eight digits at a time:
 // a '0' byte is the only one that vanishes under the xor, and the string's
 // last digits are the high bytes of a little-endian load.
-inline int WithoutTrailingZeros(const char* digits, int count)
-{
+inline int WithoutTrailingZeros(const char* digits, int count) {
     while (count >= 8) {
         std::uint64_t chunk;
         std::memcpy(&chunk, digits + count - 8, sizeof chunk);
         chunk ^= 0x3030303030303030ULL;
-        if (chunk != 0)
-            return count - (std::countl_zero(chunk) >> 3);
+        if (chunk != 0) return count - (std::countl_zero(chunk) >> 3);
         count -= 8;
     }
-    while (count > 0 && digits[count - 1] == '0')
-        --count;
+    while (count > 0 && digits[count - 1] == '0') --count;
     return count;
 }
 
-} // namespace
+}  // namespace
 
-DecimalForm MakeDecimalForm(long double x, int precision, int decimals)
-{
+DecimalForm MakeDecimalForm(long double x, int precision, int decimals) {
     // One object for every way out, built in the caller's slot.
     DecimalForm form;
-    if (x == 0)
-        return form;
+    if (x == 0) return form;
     if (!__builtin_isfinite(x)) {
         form.Exponent = __builtin_isnan(x) ? DecimalForm::NotANumberExponent : DecimalForm::InfinityExponent;
         form.Negative = !__builtin_isnan(x) && x < 0;
@@ -195,20 +179,17 @@ DecimalForm MakeDecimalForm(long double x, int precision, int decimals)
         s = RoundToInteger(scaled);
         const std::uint64_t last = s % 10;
         s /= 10;
-        if (last > 5 || (last == 5 && (s & 1)))
-            ++s;
+        if (last > 5 || (last == 5 && (s & 1))) ++s;
         ++n;
-        if (s == Ten18) { // 999...9.5 carried into a 19th digit
+        if (s == Ten18) {  // 999...9.5 carried into a 19th digit
             s = Ten17;
             ++n;
         }
     }
 
     int keep = n + decimals;
-    if (keep < 0)
-        return form;
-    if (keep > precision)
-        keep = precision;
+    if (keep < 0) return form;
+    if (keep > precision) keep = precision;
 
     char* digits = form.Digits;
     WriteEighteenDigits(s, digits);
@@ -219,8 +200,7 @@ DecimalForm MakeDecimalForm(long double x, int precision, int decimals)
             // Half up on the decimal digits: the nines the carry passes
             // become trailing zeros and are cut below.
             int i = keep - 1;
-            while (i >= 0 && digits[i] == '9')
-                --i;
+            while (i >= 0 && digits[i] == '9') --i;
             if (i < 0) {
                 digits[0] = '1';
                 count = 1;
@@ -233,7 +213,7 @@ DecimalForm MakeDecimalForm(long double x, int precision, int decimals)
     }
     count = WithoutTrailingZeros(digits, count);
     form.Exponent = static_cast<std::int16_t>(n);
-    if (count == 0) // rounded to zero: no digits, no sign
+    if (count == 0)  // rounded to zero: no digits, no sign
         return form;
     form.Negative = x < 0;
     form.DigitCount = static_cast<std::uint8_t>(count);

@@ -11,10 +11,10 @@ namespace {
 // The longest exponent to_chars writes for an int64, sign included.
 constexpr std::size_t ExponentSize = std::numeric_limits<std::int64_t>::digits10 + 2;
 
-} // namespace
+}  // namespace
 
 DecimalScanner::Significand DecimalScanner::KeepSignificantDigits(std::string_view integerDigits,
-                                                                   std::string_view fractionDigits) {
+                                                                  std::string_view fractionDigits) {
     // Below this the significand takes one more digit and stays exact.
     constexpr std::uint64_t takesAnotherDigit = IntegerPowersOfTen[SignificandDigits - 1];
     Significand kept;
@@ -47,11 +47,9 @@ char* DecimalScanner::WriteCSyntax(std::string_view integerDigits, std::string_v
                                    std::int64_t writtenExponent, char* out) {
     char* const integerBegin = out;
     for (const char c : integerDigits) {
-        if (IsDecimalDigit(c))
-            *out++ = c;
+        if (IsDecimalDigit(c)) *out++ = c;
     }
-    if (out == integerBegin)
-        *out++ = '0';
+    if (out == integerBegin) *out++ = '0';
     if (!fractionDigits.empty()) {
         *out++ = '.';
         std::memcpy(out, fractionDigits.data(), fractionDigits.size());

@@ -71,7 +71,9 @@ public:
     static constexpr int SignificandDigits = 19;
 
     constexpr DecimalScanner(Grammar grammar, char decimalSeparator, char thousandsSeparator)
-        : grammar_(grammar), decimal_(decimalSeparator), thousands_(thousandsSeparator),
+        : grammar_(grammar),
+          decimal_(decimalSeparator),
+          thousands_(thousandsSeparator),
           groups_(grammar.thousandsGroups && thousandsSeparator != decimalSeparator) {}
 
     // Inline, so that each conversion's grammar folds into its own copy of
@@ -137,15 +139,13 @@ auto DecimalScanner::ReadCSyntax(std::string_view integerDigits, std::string_vie
 }
 
 inline const char* DecimalScanner::SkipBlanks(const char* p, const char* end) {
-    while (p != end && *p == ' ')
-        ++p;
+    while (p != end && *p == ' ') ++p;
     return p;
 }
 
 // The new end, before the trailing blanks.
 inline const char* DecimalScanner::CutBlanks(const char* p, const char* end) {
-    while (end != p && end[-1] == ' ')
-        --end;
+    while (end != p && end[-1] == ' ') --end;
     return end;
 }
 
@@ -155,8 +155,7 @@ inline const char* DecimalScanner::ReadDigits(const char* p, const char* end, st
     std::uint64_t digits = value;
     for (; p != end; ++p) {
         const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
-        if (digit > 9)
-            break;
+        if (digit > 9) break;
         digits = digits * 10 + digit;
     }
     value = digits;
@@ -168,15 +167,12 @@ inline const char* DecimalScanner::ReadDigits(const char* p, const char* end, st
 inline const char* DecimalScanner::ReadInteger(const char* p, const char* end, std::uint64_t& value) const {
     const char* const begin = p;
     p = ReadDigits(p, end, value);
-    if (!groups_ || p == end || *p != thousands_)
-        return p;
-    if (p == begin || p - begin > 3)
-        return nullptr;
+    if (!groups_ || p == end || *p != thousands_) return p;
+    if (p == begin || p - begin > 3) return nullptr;
     while (p != end && *p == thousands_) {
         const char* const group = ++p;
         p = ReadDigits(p, end, value);
-        if (p - group != 3)
-            return nullptr;
+        if (p - group != 3) return nullptr;
     }
     return p;
 }
@@ -192,13 +188,10 @@ inline const char* DecimalScanner::ReadExponent(const char* p, const char* end, 
     const char* const digits = p;
     std::int64_t value = 0;
     for (; p != end && IsDecimalDigit(*p); ++p) {
-        if (grammar_.exponentDigitLimit != 0 && value >= grammar_.exponentDigitLimit)
-            break;
-        if (value < ExponentSaturation)
-            value = value * 10 + (*p - '0');
+        if (grammar_.exponentDigitLimit != 0 && value >= grammar_.exponentDigitLimit) break;
+        if (value < ExponentSaturation) value = value * 10 + (*p - '0');
     }
-    if (p == digits && grammar_.exponentNeedsDigits)
-        return nullptr;
+    if (p == digits && grammar_.exponentNeedsDigits) return nullptr;
     exponent = negative ? -value : value;
     return p;
 }
@@ -206,8 +199,8 @@ inline const char* DecimalScanner::ReadExponent(const char* p, const char* end, 
 // Built only at the end, from locals: a Result whose parts are handed to a
 // call while it is filled in is kept in memory rather than in registers.
 inline DecimalScanner::Result DecimalScanner::Accepted(bool negative, std::uint64_t significand,
-                                                       std::string_view integerDigits,
-                                                       std::string_view fractionDigits, std::int64_t writtenExponent) {
+                                                       std::string_view integerDigits, std::string_view fractionDigits,
+                                                       std::int64_t writtenExponent) {
     Significand kept{significand, -static_cast<std::int64_t>(fractionDigits.size()), false};
     // Counting leading zeros and thousands separators too keeps the test cheap.
     if (integerDigits.size() + fractionDigits.size() > SignificandDigits) [[unlikely]]
@@ -227,8 +220,7 @@ inline DecimalScanner::Result DecimalScanner::Accepted(bool negative, std::uint6
 inline DecimalScanner::Result DecimalScanner::Scan(std::string_view text) const {
     const char* end = text.data() + text.size();
     const char* p = SkipBlanks(text.data(), end);
-    if (grammar_.trailingBlanksCutFirst)
-        end = CutBlanks(p, end);
+    if (grammar_.trailingBlanksCutFirst) end = CutBlanks(p, end);
     bool negative = false;
     if (p != end && (*p == '+' || *p == '-')) {
         negative = *p == '-';
@@ -238,22 +230,17 @@ inline DecimalScanner::Result DecimalScanner::Scan(std::string_view text) const 
     std::uint64_t significand = 0;
     const char* const integerBegin = p;
     p = ReadInteger(p, end, significand);
-    if (p == nullptr)
-        return {};
+    if (p == nullptr) return {};
     const std::string_view integerDigits(integerBegin, static_cast<std::size_t>(p - integerBegin));
 
     const char* fractionBegin = p;
     const bool separator = p != end && *p == decimal_;
-    if (separator)
-        p = ReadDigits(++fractionBegin, end, significand);
+    if (separator) p = ReadDigits(++fractionBegin, end, significand);
     const std::string_view fractionDigits(fractionBegin, static_cast<std::size_t>(p - fractionBegin));
-    if (integerDigits.empty() && fractionDigits.empty() && !(separator && grammar_.loneSeparatorIsZero))
-        return {};
+    if (integerDigits.empty() && fractionDigits.empty() && !(separator && grammar_.loneSeparatorIsZero)) return {};
 
     std::int64_t writtenExponent = 0;
-    if (p != end && (*p == 'E' || *p == 'e'))
-        p = ReadExponent(p, end, writtenExponent);
-    if (p == nullptr || SkipBlanks(p, end) != end)
-        return {};
+    if (p != end && (*p == 'E' || *p == 'e')) p = ReadExponent(p, end, writtenExponent);
+    if (p == nullptr || SkipBlanks(p, end) != end) return {};
     return Accepted(negative, significand, integerDigits, fractionDigits, writtenExponent);
 }

@@ -30,13 +30,11 @@ constexpr DecimalScanner::Grammar StrictGrammar{
 // copies' overshoot.
 constexpr int FormatBufferSize = NumberTextBufferSize;
 
-[[noreturn, gnu::cold]] void Reject(const AnsiString& text)
-{
+[[noreturn, gnu::cold]] void Reject(const AnsiString& text) {
     throw EConvertError("'" + text.str() + "' is not a valid floating point value");
 }
 
-locale_t ClassicLocale()
-{
+locale_t ClassicLocale() {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
     return locale;
 }
@@ -55,10 +53,9 @@ bool ReadExact(const DecimalScanner::Result& number, long double& magnitude) {
 // digit beyond the 19th significant one, or a power of ten beyond 10^27.
 [[gnu::noinline]] long double ReadNearest(std::string_view integerDigits, std::string_view fractionDigits,
                                           std::int64_t writtenExponent) {
-    return DecimalScanner::ReadCSyntax(integerDigits, fractionDigits, writtenExponent,
-                                       [](const char* first, const char*) {
-                                           return strtold_l(first, nullptr, ClassicLocale());
-                                       });
+    return DecimalScanner::ReadCSyntax(
+        integerDigits, fractionDigits, writtenExponent,
+        [](const char* first, const char*) { return strtold_l(first, nullptr, ClassicLocale()); });
 }
 
 // The form's digits followed by zeros, so that "filled up with 0 where the
@@ -70,8 +67,7 @@ constexpr int CopyWidth = 24;
 struct PaddedDigits {
     char bytes[48];
 
-    explicit PaddedDigits(const DecimalForm& form)
-    {
+    explicit PaddedDigits(const DecimalForm& form) {
         std::memcpy(bytes, form.Digits, sizeof form.Digits);
         std::memset(bytes + sizeof form.Digits, '0', sizeof bytes - sizeof form.Digits);
         std::memset(bytes + form.DigitCount, '0', sizeof form.Digits);
@@ -80,28 +76,24 @@ struct PaddedDigits {
 
 // count <= CopyWidth, from + CopyWidth within its array, out + CopyWidth
 // within the buffer.
-inline char* Copy(char* out, const char* from, int count)
-{
+inline char* Copy(char* out, const char* from, int count) {
     std::memcpy(out, from, CopyWidth);
     return out + count;
 }
 
 // count <= 4
-inline char* Zeros(char* out, int count)
-{
+inline char* Zeros(char* out, int count) {
     std::memcpy(out, "0000", 4);
     return out + count;
 }
 
-char* WriteGeneralLayout(const DecimalForm& form, int precision, char separator, char* out)
-{
+char* WriteGeneralLayout(const DecimalForm& form, int precision, char separator, char* out) {
     const PaddedDigits digits(form);
     const int exponent = form.Exponent;
     const int count = form.DigitCount;
-    if (form.Negative)
-        *out++ = '-';
+    if (form.Negative) *out++ = '-';
     if (exponent > precision || exponent < -3) {
-        *out++ = digits.bytes[0]; // "0" for the zero form
+        *out++ = digits.bytes[0];  // "0" for the zero form
         if (count > 1) {
             *out++ = separator;
             out = Copy(out, digits.bytes + 1, count - 1);
@@ -127,22 +119,19 @@ char* WriteGeneralLayout(const DecimalForm& form, int precision, char separator,
     return out;
 }
 
-} // namespace
+}  // namespace
 
 long double ParseDecimalText(const AnsiString& text) {
     const NumberFormatSettings& settings = NumberFormatSettings::Current();
     const DecimalScanner scanner(StrictGrammar, settings.DecimalSeparator, settings.ThousandSeparator);
     const DecimalScanner::Result number = scanner.Scan(text.view());
-    if (!number.accepted)
-        Reject(text);
-    if (number.significand == 0)
-        return number.negative ? -0.0L : 0.0L;
+    if (!number.accepted) Reject(text);
+    if (number.significand == 0) return number.negative ? -0.0L : 0.0L;
     long double value = 0;
     if (!ReadExact(number, value)) {
         value = ReadNearest(number.integerDigits, number.fractionDigits, number.writtenExponent);
         // Overflow rejects; underflow reads as zero or a denormal.
-        if (__builtin_isinf(value))
-            Reject(text);
+        if (__builtin_isinf(value)) Reject(text);
     }
     return number.negative ? -value : value;
 }
@@ -150,8 +139,7 @@ long double ParseDecimalText(const AnsiString& text) {
 namespace {
 
 // Not-finite values are written without a sign; null when x is finite.
-inline char* WriteSpecial(long double x, char* out)
-{
+inline char* WriteSpecial(long double x, char* out) {
     if (__builtin_isnan(x)) [[unlikely]] {
         std::memcpy(out, "NAN", 3);
         return out + 3;
@@ -163,33 +151,27 @@ inline char* WriteSpecial(long double x, char* out)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
-char* FormatGeneralNumber(long double x, char* buffer)
-{
-    if (char* end = WriteSpecial(x, buffer))
-        return end;
+char* FormatGeneralNumber(long double x, char* buffer) {
+    if (char* end = WriteSpecial(x, buffer)) return end;
     const DecimalForm form = MakeDecimalForm(x, 15, 9999);
     return WriteGeneralLayout(form, 15, NumberFormatSettings::Current().DecimalSeparator, buffer);
 }
 
-char* FormatGeneralNumber(long double x, char* buffer, DecimalForm& form)
-{
+char* FormatGeneralNumber(long double x, char* buffer, DecimalForm& form) {
     form = MakeDecimalForm(x, 15, 9999);
     return WriteGeneralLayout(form, 15, NumberFormatSettings::Current().DecimalSeparator, buffer);
 }
 
-AnsiString FormatGeneralNumber(long double x)
-{
+AnsiString FormatGeneralNumber(long double x) {
     char buffer[FormatBufferSize];
     const char* end = FormatGeneralNumber(x, buffer);
     return AnsiString(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
-char* FormatFixed2(long double x, char* buffer)
-{
-    if (char* end = WriteSpecial(x, buffer))
-        return end;
+char* FormatFixed2(long double x, char* buffer) {
+    if (char* end = WriteSpecial(x, buffer)) return end;
     const DecimalForm form = MakeDecimalForm(x, 8, 2);
     const char separator = NumberFormatSettings::Current().DecimalSeparator;
     char* out = buffer;
@@ -200,8 +182,7 @@ char* FormatFixed2(long double x, char* buffer)
         // no digits and no sign.
         const PaddedDigits digits(form);
         const int exponent = form.Exponent;
-        if (form.Negative)
-            *out++ = '-';
+        if (form.Negative) *out++ = '-';
         const char* next = digits.bytes;
         if (exponent <= 0) {
             *out++ = '0';
@@ -218,8 +199,7 @@ char* FormatFixed2(long double x, char* buffer)
     return out;
 }
 
-AnsiString FormatFixed2(long double x)
-{
+AnsiString FormatFixed2(long double x) {
     char buffer[FormatBufferSize];
     const char* end = FormatFixed2(x, buffer);
     return AnsiString(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));

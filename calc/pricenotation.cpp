@@ -4,15 +4,13 @@
 #include "calc/numbertext.h"
 
 std::optional<AnsiString> ScanPricePosition(const AnsiString& text, int position, PriceScanState& state) {
-    if (position < 1 || position > text.Length())
-        return std::nullopt;
+    if (position < 1 || position > text.Length()) return std::nullopt;
     const char c = text.At(position);
     if (c == ' ') {
         state.LastBlank = position;
         return std::nullopt;
     }
-    if (c == '/')
-        return ParsePriceNotation(text, position, state.LastBlank);
+    if (c == '/') return ParsePriceNotation(text, position, state.LastBlank);
     return std::nullopt;
 }
 
@@ -25,8 +23,7 @@ AnsiString ParsePriceNotation(const AnsiString& text, int slash, int lastBlank) 
     // A text comparison, not a numeric one: the whole part counts only when
     // its first byte is '1' or above, so "-2 1/2" and " 12 3/8" drop it.
     float wholeValue = 0.0f;
-    if (whole >= AnsiString("1"))
-        wholeValue = NarrowToSingle(ParseDecimalText(whole));
+    if (whole >= AnsiString("1")) wholeValue = NarrowToSingle(ParseDecimalText(whole));
     const float numeratorValue = NarrowToSingle(ParseDecimalText(numerator));
     const float denominatorValue = NarrowToSingle(ParseDecimalText(denominator));
 

@@ -66,6 +66,5 @@ private:
     bool sellTotalKnown_ = false;
 };
 
-
 // Evaluates `row` and writes what it ends with, also when it fails.
 void EvaluateAndWrite(GridStore& grid, QuietRowEvaluator& evaluator, int row);

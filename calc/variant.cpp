@@ -50,22 +50,21 @@ enum class Operation { Add, Subtract, Multiply, Divide };
 // goes through the conversion service.
 long double NumberOf(const Variant& v) {
     switch (v.Kind()) {
-    case VariantKind::Integer:
-        return v.AsInteger();
-    case VariantKind::Single:
-        return v.AsSingle();
-    case VariantKind::Double:
-        return v.AsDouble();
-    default:
-        return TextToNumber(v.AsText());
+        case VariantKind::Integer:
+            return v.AsInteger();
+        case VariantKind::Single:
+            return v.AsSingle();
+        case VariantKind::Double:
+            return v.AsDouble();
+        default:
+            return TextToNumber(v.AsText());
     }
 }
 
 Variant Apply(const Variant& left, const Variant& right, Operation operation) {
     const VariantKind l = left.Kind();
     const VariantKind r = right.Kind();
-    if (l == VariantKind::Empty || r == VariantKind::Empty)
-        throw EVariantError("Invalid variant operation");
+    if (l == VariantKind::Empty || r == VariantKind::Empty) throw EVariantError("Invalid variant operation");
 
     if (l == VariantKind::Integer && r == VariantKind::Integer && operation != Operation::Divide) {
         const std::int64_t a = left.AsInteger();
@@ -88,57 +87,58 @@ Variant Apply(const Variant& left, const Variant& right, Operation operation) {
     const long double a = NumberOf(left);
     long double result = 0;
     switch (operation) {
-    case Operation::Add:
-        result = CheckedAdd(a, b);
-        break;
-    case Operation::Subtract:
-        result = CheckedSubtract(a, b);
-        break;
-    case Operation::Multiply:
-        result = CheckedMultiply(a, b);
-        break;
-    case Operation::Divide:
-        result = CheckedDivide(a, b);
-        break;
+        case Operation::Add:
+            result = CheckedAdd(a, b);
+            break;
+        case Operation::Subtract:
+            result = CheckedSubtract(a, b);
+            break;
+        case Operation::Multiply:
+            result = CheckedMultiply(a, b);
+            break;
+        case Operation::Divide:
+            result = CheckedDivide(a, b);
+            break;
     }
     return Variant(NarrowToDouble(result));
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
-bool IsNumber(VariantKind kind) { return kind == VariantKind::Double || kind == VariantKind::Integer || kind == VariantKind::Single; }
+bool IsNumber(VariantKind kind) {
+    return kind == VariantKind::Double || kind == VariantKind::Integer || kind == VariantKind::Single;
+}
 
-} // namespace
+}  // namespace
 
 // Two numbers, not both integers: the double rule straight from the stored
 // values (every integer and single is exactly its double), which is what the
 // row evaluation computes with. Everything else goes through Apply.
-Variant operator+(const Variant& left, const Variant& right)
-{
-    if (IsNumber(left.kind_) && IsNumber(right.kind_) && !(left.kind_ == VariantKind::Integer && right.kind_ == VariantKind::Integer)) [[likely]]
+Variant operator+(const Variant& left, const Variant& right) {
+    if (IsNumber(left.kind_) && IsNumber(right.kind_) &&
+        !(left.kind_ == VariantKind::Integer && right.kind_ == VariantKind::Integer)) [[likely]]
         return Variant(NarrowToDouble(CheckedAdd(left.number_, right.number_)));
     return Apply(left, right, Operation::Add);
 }
 
-Variant operator-(const Variant& left, const Variant& right)
-{
-    if (IsNumber(left.kind_) && IsNumber(right.kind_) && !(left.kind_ == VariantKind::Integer && right.kind_ == VariantKind::Integer)) [[likely]]
+Variant operator-(const Variant& left, const Variant& right) {
+    if (IsNumber(left.kind_) && IsNumber(right.kind_) &&
+        !(left.kind_ == VariantKind::Integer && right.kind_ == VariantKind::Integer)) [[likely]]
         return Variant(NarrowToDouble(CheckedSubtract(left.number_, right.number_)));
     return Apply(left, right, Operation::Subtract);
 }
 
-Variant operator*(const Variant& left, const Variant& right)
-{
-    if (IsNumber(left.kind_) && IsNumber(right.kind_) && !(left.kind_ == VariantKind::Integer && right.kind_ == VariantKind::Integer)) [[likely]]
+Variant operator*(const Variant& left, const Variant& right) {
+    if (IsNumber(left.kind_) && IsNumber(right.kind_) &&
+        !(left.kind_ == VariantKind::Integer && right.kind_ == VariantKind::Integer)) [[likely]]
         return Variant(NarrowToDouble(CheckedMultiply(left.number_, right.number_)));
     return Apply(left, right, Operation::Multiply);
 }
 
 // Division follows the double rule for integers too.
-Variant operator/(const Variant& left, const Variant& right)
-{
+Variant operator/(const Variant& left, const Variant& right) {
     if (IsNumber(left.kind_) && IsNumber(right.kind_)) [[likely]]
         return Variant(NarrowToDouble(CheckedDivide(left.number_, right.number_)));
     return Apply(left, right, Operation::Divide);
@@ -148,22 +148,22 @@ Variant operator/(const Variant& left, const Variant& right)
 // the empty text and to zero. The program never casts one.
 AnsiString Variant::ToText() const {
     switch (kind_) {
-    case VariantKind::Text:
-        return text_;
-    case VariantKind::Empty:
-        return AnsiString();
-    default:
-        return NumberToText(number_);
+        case VariantKind::Text:
+            return text_;
+        case VariantKind::Empty:
+            return AnsiString();
+        default:
+            return NumberToText(number_);
     }
 }
 
 float Variant::ToSingle() const {
     switch (kind_) {
-    case VariantKind::Text:
-        return CastToSingle(TextToNumber(text_));
-    case VariantKind::Empty:
-        return 0.0f;
-    default:
-        return CastToSingle(number_);
+        case VariantKind::Text:
+            return CastToSingle(TextToNumber(text_));
+        case VariantKind::Empty:
+            return 0.0f;
+        default:
+            return CastToSingle(number_);
     }
 }

@@ -38,8 +38,7 @@ using Row = std::array<std::string, GridStore::ColCount>;
 
 constexpr int MaxFilledRows = 8;
 
-std::vector<Row> Snapshot(const GridStore& grid, int rows)
-{
+std::vector<Row> Snapshot(const GridStore& grid, int rows) {
     std::vector<Row> snapshot(static_cast<std::size_t>(rows));
     for (int row = 0; row < rows; ++row)
         for (int col = 0; col < GridStore::ColCount; ++col)
@@ -47,10 +46,7 @@ std::vector<Row> Snapshot(const GridStore& grid, int rows)
     return snapshot;
 }
 
-std::string Cell(int col, int row)
-{
-    return "cell (" + std::to_string(col) + ", " + std::to_string(row) + ")";
-}
+std::string Cell(int col, int row) { return "cell (" + std::to_string(col) + ", " + std::to_string(row) + ")"; }
 
 // The kind that escaped and its message, empty for none; anything outside
 // the family escapes from here too and ends the process.
@@ -62,8 +58,7 @@ struct Failure {
     std::string Text() const { return kind.empty() ? "success" : kind + " " + Escaped(message); }
 };
 
-Failure Run(GridStore& grid, const AnsiString& commission)
-{
+Failure Run(GridStore& grid, const AnsiString& commission) {
     try {
         EvaluateRows(grid, commission);
         return {};
@@ -73,8 +68,9 @@ Failure Run(GridStore& grid, const AnsiString& commission)
                    "EConvertError " + Escaped(m));
         return {"EConvertError", m};
     } catch (const EVariantError& error) {
-        FUZZ_CHECK(error.Message() == "Invalid variant type conversion" || error.Message() == "Invalid variant operation",
-                   "EVariantError " + Escaped(error.Message()));
+        FUZZ_CHECK(
+            error.Message() == "Invalid variant type conversion" || error.Message() == "Invalid variant operation",
+            "EVariantError " + Escaped(error.Message()));
         return {"EVariantError", error.Message()};
     } catch (const EZeroDivide& error) {
         FUZZ_CHECK(error.Message() == "Floating point division by zero", "EZeroDivide " + Escaped(error.Message()));
@@ -103,23 +99,19 @@ struct Alone {
     Row texts;
 };
 
-Alone EvaluateAlone(const Row& texts, const AnsiString& commission)
-{
+Alone EvaluateAlone(const Row& texts, const AnsiString& commission) {
     GridStore grid(2);
-    for (int col = 0; col < GridStore::ColCount; ++col)
-        grid.SetCell(col, 1, texts[static_cast<std::size_t>(col)]);
+    for (int col = 0; col < GridStore::ColCount; ++col) grid.SetCell(col, 1, texts[static_cast<std::size_t>(col)]);
     Alone alone;
     alone.failure = Run(grid, commission);
     alone.texts = Snapshot(grid, 2)[1];
     return alone;
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    if (size == 0)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
     const unsigned flags = data[0];
     const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
 
@@ -127,8 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t begin = 0;;) {
         const std::size_t end = rest.find('\n', begin);
         texts.push_back(rest.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin));
-        if (end == std::string_view::npos)
-            break;
+        if (end == std::string_view::npos) break;
         begin = end + 1;
     }
     const AnsiString commission(texts.front());
@@ -144,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     grid.SetCell(0, 0, " Stock");
     grid.SetCell(3, 0, " B.total");
     for (std::size_t i = 0; i < cells; ++i)
-        grid.SetCell(static_cast<int>(i % GridStore::ColCount), static_cast<int>(i / GridStore::ColCount) + 1, texts[i + 1]);
+        grid.SetCell(static_cast<int>(i % GridStore::ColCount), static_cast<int>(i / GridStore::ColCount) + 1,
+                     texts[i + 1]);
     const int storedRows = std::max(grid.StoredRows(), rowCount);
     const std::vector<Row> before = Snapshot(grid, storedRows);
 
@@ -159,7 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     heard.SetObserver(nullptr);
 
     const Failure failure = Run(grid, commission);
-    FUZZ_CHECK(failure == heardFailure, "the run ended in " + failure.Text() + ", write by write in " + heardFailure.Text());
+    FUZZ_CHECK(failure == heardFailure,
+               "the run ended in " + failure.Text() + ", write by write in " + heardFailure.Text());
 
     const std::string context = " after a run that ended in " + failure.Text();
     FUZZ_CHECK(grid.RowCount() == rowCount, "RowCount " + std::to_string(grid.RowCount()) + context);
@@ -169,12 +162,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int row = 0; row < storedRows; ++row)
         for (int col = 0; col < GridStore::ColCount; ++col)
             FUZZ_CHECK(after[row][col] == heardAfter[row][col], Cell(col, row) + " holds " + Escaped(after[row][col]) +
-                                                                    ", write by write " + Escaped(heardAfter[row][col]) + context);
+                                                                    ", write by write " +
+                                                                    Escaped(heardAfter[row][col]) + context);
     for (int row = 0; row < storedRows; ++row)
         for (int col = 0; col < GridStore::ColCount; ++col) {
             const bool evaluated = row >= 1 && row < rowCount && col >= 1;
             if (!evaluated)
-                FUZZ_CHECK(after[row][col] == before[row][col], Cell(col, row) + " became " + Escaped(after[row][col]) + context);
+                FUZZ_CHECK(after[row][col] == before[row][col],
+                           Cell(col, row) + " became " + Escaped(after[row][col]) + context);
         }
 
     // Row by row against the rows alone, up to the first that fails.
@@ -182,8 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int row = 1; row < rowCount; ++row) {
         if (!expected.kind.empty()) {
             for (int col = 0; col < GridStore::ColCount; ++col)
-                FUZZ_CHECK(after[row][col] == before[row][col], Cell(col, row) + " below the failing row became " +
-                                                                     Escaped(after[row][col]) + context);
+                FUZZ_CHECK(after[row][col] == before[row][col],
+                           Cell(col, row) + " below the failing row became " + Escaped(after[row][col]) + context);
             continue;
         }
         const Alone alone = EvaluateAlone(before[static_cast<std::size_t>(row)], commission);
@@ -194,17 +189,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expected = alone.failure;
     }
     FUZZ_CHECK(failure == expected, "the run ended in " + failure.Text() + ", its rows alone in " + expected.Text());
-    if (!failure.kind.empty())
-        return 0;
+    if (!failure.kind.empty()) return 0;
 
     for (int row = 1; row < rowCount; ++row) {
-        for (const int col : {1, 2, 4})
-            FUZZ_CHECK(!after[row][col].empty(), Cell(col, row) + " left empty" + context);
+        for (const int col : {1, 2, 4}) FUZZ_CHECK(!after[row][col].empty(), Cell(col, row) + " left empty" + context);
         for (const int col : {6, 7}) {
             try {
                 (void)ParseDecimalText(AnsiString(after[row][col]));
             } catch (const EConvertError&) {
-                fuzzcheck::Fail(Cell(col, row) + " holds " + Escaped(after[row][col]) + ", not a two-decimal number" + context);
+                fuzzcheck::Fail(Cell(col, row) + " holds " + Escaped(after[row][col]) + ", not a two-decimal number" +
+                                context);
             }
         }
     }
@@ -213,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<Row> second = Snapshot(grid, storedRows);
     for (int row = 0; row < storedRows; ++row)
         for (int col = 0; col < GridStore::ColCount; ++col)
-            FUZZ_CHECK(second[row][col] == after[row][col],
-                       Cell(col, row) + " was " + Escaped(after[row][col]) + ", a second run wrote " + Escaped(second[row][col]));
+            FUZZ_CHECK(second[row][col] == after[row][col], Cell(col, row) + " was " + Escaped(after[row][col]) +
+                                                                ", a second run wrote " + Escaped(second[row][col]));
     return 0;
 }

@@ -12,8 +12,7 @@
 namespace fuzzcheck {
 
 // Bytes as a C string literal would show them.
-inline std::string Escaped(std::string_view bytes)
-{
+inline std::string Escaped(std::string_view bytes) {
     std::string out = "\"";
     for (const unsigned char byte : bytes) {
         if (byte >= 0x20 && byte < 0x7F && byte != '\\' && byte != '"') {
@@ -27,19 +26,17 @@ inline std::string Escaped(std::string_view bytes)
     return out + "\"";
 }
 
-[[noreturn]] inline void Fail(const std::string& what)
-{
+[[noreturn]] inline void Fail(const std::string& what) {
     std::fprintf(stderr, "\nPROPERTY FAILED: %s\n", what.c_str());
     std::fflush(stderr);
     std::abort();
 }
 
-} // namespace fuzzcheck
+}  // namespace fuzzcheck
 
 // The message is built only when the property fails: the checks sit in loops
 // that run millions of times.
-#define FUZZ_CHECK(holds, what)            \
-    do {                                   \
-        if (!(holds))                      \
-            ::fuzzcheck::Fail(what);       \
+#define FUZZ_CHECK(holds, what)                \
+    do {                                       \
+        if (!(holds)) ::fuzzcheck::Fail(what); \
     } while (false)

@@ -28,26 +28,26 @@ constexpr int Rows = 48;
 struct Heard : GridObserver {
     std::string last;
     void CellChanged(int col, int row) override { last = "cell " + std::to_string(col) + "," + std::to_string(row); }
-    void RowsChanged(int first, int last_) override { last = "rows " + std::to_string(first) + "," + std::to_string(last_); }
-    void RowCountChanged(int oldCount, int newCount) override
-    {
+    void RowsChanged(int first, int last_) override {
+        last = "rows " + std::to_string(first) + "," + std::to_string(last_);
+    }
+    void RowCountChanged(int oldCount, int newCount) override {
         last = "count " + std::to_string(oldCount) + "," + std::to_string(newCount);
     }
     void ColumnMoved(int from, int to) override { last = "move " + std::to_string(from) + "," + std::to_string(to); }
 };
 
-std::string Text(FuzzedDataProvider& input)
-{
+std::string Text(FuzzedDataProvider& input) {
     std::size_t length = 0;
     switch (input.ConsumeIntegralInRange(0, 7)) {
         case 0:
             length = 0;
             break;
         case 1:
-            length = input.ConsumeIntegralInRange<std::size_t>(120, 136); // around 128
+            length = input.ConsumeIntegralInRange<std::size_t>(120, 136);  // around 128
             break;
         case 2:
-            length = input.ConsumeIntegralInRange<std::size_t>(16376, 16392); // around 16384
+            length = input.ConsumeIntegralInRange<std::size_t>(16376, 16392);  // around 16384
             break;
         default:
             length = input.ConsumeIntegralInRange<std::size_t>(1, 24);
@@ -55,43 +55,36 @@ std::string Text(FuzzedDataProvider& input)
     }
     const char fill = input.ConsumeIntegral<char>();
     std::string text(length, fill);
-    if (length > 0)
-        text.front() = input.ConsumeIntegral<char>();
+    if (length > 0) text.front() = input.ConsumeIntegral<char>();
     return text;
 }
 
-void MoveInModel(std::vector<Row>& model, int from, int to)
-{
+void MoveInModel(std::vector<Row>& model, int from, int to) {
     for (Row& texts : model) {
         std::string moved = texts[static_cast<std::size_t>(from)];
         if (from < to) {
-            for (int c = from; c < to; ++c)
-                texts[static_cast<std::size_t>(c)] = texts[static_cast<std::size_t>(c + 1)];
+            for (int c = from; c < to; ++c) texts[static_cast<std::size_t>(c)] = texts[static_cast<std::size_t>(c + 1)];
         } else {
-            for (int c = from; c > to; --c)
-                texts[static_cast<std::size_t>(c)] = texts[static_cast<std::size_t>(c - 1)];
+            for (int c = from; c > to; --c) texts[static_cast<std::size_t>(c)] = texts[static_cast<std::size_t>(c - 1)];
         }
         texts[static_cast<std::size_t>(to)] = moved;
     }
 }
 
-void CheckRow(const GridStore& store, const std::vector<Row>& model, int row, int step)
-{
+void CheckRow(const GridStore& store, const std::vector<Row>& model, int row, int step) {
     for (int col = 0; col < GridStore::ColCount; ++col) {
         const std::string& expected = model[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
-        FUZZ_CHECK(store.Cell(col, row) == expected, "step " + std::to_string(step) + ": cell (" + std::to_string(col) + ", " +
-                                                         std::to_string(row) + ") holds " +
-                                                         Escaped(store.Cell(col, row).substr(0, 40)) + " of length " +
-                                                         std::to_string(store.Cell(col, row).size()) + ", expected " +
-                                                         Escaped(expected.substr(0, 40)) + " of length " +
-                                                         std::to_string(expected.size()));
+        FUZZ_CHECK(store.Cell(col, row) == expected,
+                   "step " + std::to_string(step) + ": cell (" + std::to_string(col) + ", " + std::to_string(row) +
+                       ") holds " + Escaped(store.Cell(col, row).substr(0, 40)) + " of length " +
+                       std::to_string(store.Cell(col, row).size()) + ", expected " + Escaped(expected.substr(0, 40)) +
+                       " of length " + std::to_string(expected.size()));
     }
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
     GridStore store(input.ConsumeIntegralInRange(1, Rows));
     Heard heard;
@@ -134,7 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     } else {
                         const int fromCol = input.ConsumeIntegralInRange(0, GridStore::ColCount - 1);
                         texts[static_cast<std::size_t>(c)] = store.Cell(fromCol, row);
-                        owned[static_cast<std::size_t>(c)] = model[static_cast<std::size_t>(row)][static_cast<std::size_t>(fromCol)];
+                        owned[static_cast<std::size_t>(c)] =
+                            model[static_cast<std::size_t>(row)][static_cast<std::size_t>(fromCol)];
                     }
                 }
                 // The whole row at once, or the written cells told one by one.
@@ -145,7 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 for (int c = 0; c < GridStore::ColCount; ++c)
                     if (mask & (1u << c))
-                        model[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)] = owned[static_cast<std::size_t>(c)];
+                        model[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)] =
+                            owned[static_cast<std::size_t>(c)];
                 if (mask != 0 && kind == 5)
                     expectedHeard = "cell " + std::to_string(std::bit_width(mask) - 1) + "," + std::to_string(row);
                 else if (mask != 0)
@@ -159,26 +154,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (expected != rowCount)
                     expectedHeard = "count " + std::to_string(rowCount) + "," + std::to_string(expected);
                 rowCount = expected;
-                FUZZ_CHECK(store.RowCount() == rowCount, "RowCount " + std::to_string(store.RowCount()) + " after setting " +
-                                                             std::to_string(count));
+                FUZZ_CHECK(store.RowCount() == rowCount,
+                           "RowCount " + std::to_string(store.RowCount()) + " after setting " + std::to_string(count));
                 break;
             }
             case 4: {
                 const int to = input.ConsumeIntegralInRange(0, GridStore::ColCount - 1);
                 store.MoveColumn(col, to);
                 MoveInModel(model, col, to);
-                if (col != to)
-                    expectedHeard = "move " + std::to_string(col) + "," + std::to_string(to);
-                for (int r = 0; r < Rows; ++r)
-                    CheckRow(store, model, r, step);
+                if (col != to) expectedHeard = "move " + std::to_string(col) + "," + std::to_string(to);
+                for (int r = 0; r < Rows; ++r) CheckRow(store, model, r, step);
                 break;
             }
         }
-        FUZZ_CHECK(heard.last == expectedHeard,
-                   "step " + std::to_string(step) + ": the observer heard \"" + heard.last + "\", expected \"" + expectedHeard + "\"");
+        FUZZ_CHECK(heard.last == expectedHeard, "step " + std::to_string(step) + ": the observer heard \"" +
+                                                    heard.last + "\", expected \"" + expectedHeard + "\"");
         CheckRow(store, model, row, step);
     }
-    for (int r = 0; r < Rows; ++r)
-        CheckRow(store, model, r, -1);
+    for (int r = 0; r < Rows; ++r) CheckRow(store, model, r, -1);
     return 0;
 }

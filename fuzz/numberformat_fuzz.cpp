@@ -37,8 +37,7 @@ struct Form {
 // The 18 significant digits of |x| as an integer S and the number N of digits
 // before the decimal point: |x| is about S x 10^(N - 18). `offset` moves S by
 // one unit in the last place.
-void EighteenDigits(long double x, int offset, std::uint64_t& s, int& n)
-{
+void EighteenDigits(long double x, int offset, std::uint64_t& s, int& n) {
     char text[64];
     std::snprintf(text, sizeof text, "%.17Le", std::fabs(x));
     // "d.ddddddddddddddddde+XX"
@@ -55,26 +54,22 @@ void EighteenDigits(long double x, int offset, std::uint64_t& s, int& n)
     }
 }
 
-Form MakeForm(long double x, int precision, int decimals, int offset)
-{
+Form MakeForm(long double x, int precision, int decimals, int offset) {
     Form form;
-    if (x == 0)
-        return form;
+    if (x == 0) return form;
     std::uint64_t s = 0;
     int n = 0;
     EighteenDigits(x, offset, s, n);
     std::string d = std::to_string(s);
     int keep = n + decimals;
-    if (keep < 0)
-        return form;
+    if (keep < 0) return form;
     keep = std::min(keep, precision);
     if (keep < 18) {
         const bool up = d[static_cast<std::size_t>(keep)] >= '5';
         d.resize(static_cast<std::size_t>(keep));
         if (up) {
             int i = keep - 1;
-            while (i >= 0 && d[static_cast<std::size_t>(i)] == '9')
-                d[static_cast<std::size_t>(i--)] = '0';
+            while (i >= 0 && d[static_cast<std::size_t>(i)] == '9') d[static_cast<std::size_t>(i--)] = '0';
             if (i < 0) {
                 d = "1";
                 ++n;
@@ -83,24 +78,20 @@ Form MakeForm(long double x, int precision, int decimals, int offset)
             }
         }
     }
-    while (!d.empty() && d.back() == '0')
-        d.pop_back();
+    while (!d.empty() && d.back() == '0') d.pop_back();
     form.exponent = n;
-    if (d.empty())
-        return form;
+    if (d.empty()) return form;
     form.digits = d;
     form.negative = std::signbit(x);
     return form;
 }
 
-std::string GeneralLayout(const Form& f, int precision, char separator)
-{
+std::string GeneralLayout(const Form& f, int precision, char separator) {
     std::string out = f.negative ? "-" : "";
     const int count = static_cast<int>(f.digits.size());
     if (f.exponent > precision || f.exponent < -3) {
         out += count > 0 ? f.digits[0] : '0';
-        if (count > 1)
-            out += separator + f.digits.substr(1);
+        if (count > 1) out += separator + f.digits.substr(1);
         out += 'E';
         out += std::to_string(count > 0 ? f.exponent - 1 : 0);
     } else if (f.exponent > 0) {
@@ -112,30 +103,22 @@ std::string GeneralLayout(const Form& f, int precision, char separator)
         }
     } else {
         out += '0';
-        if (count > 0)
-            out += separator + std::string(static_cast<std::size_t>(-f.exponent), '0') + f.digits;
+        if (count > 0) out += separator + std::string(static_cast<std::size_t>(-f.exponent), '0') + f.digits;
     }
     return out;
 }
 
-std::string ExpectedGeneral(long double x, char separator, int offset)
-{
-    if (std::isnan(x))
-        return "NAN";
-    if (std::isinf(x))
-        return "INF";
+std::string ExpectedGeneral(long double x, char separator, int offset) {
+    if (std::isnan(x)) return "NAN";
+    if (std::isinf(x)) return "INF";
     return GeneralLayout(MakeForm(x, 15, 9999, offset), 15, separator);
 }
 
-std::string ExpectedFixed2(long double x, char separator, int offset)
-{
-    if (std::isnan(x))
-        return "NAN";
-    if (std::isinf(x))
-        return "INF";
+std::string ExpectedFixed2(long double x, char separator, int offset) {
+    if (std::isnan(x)) return "NAN";
+    if (std::isinf(x)) return "INF";
     const Form f = MakeForm(x, 8, 2, offset);
-    if (f.exponent > 8)
-        return GeneralLayout(f, 8, separator);
+    if (f.exponent > 8) return GeneralLayout(f, 8, separator);
     std::string out = f.negative ? "-" : "";
     const int count = static_cast<int>(f.digits.size());
     if (f.exponent <= 0) {
@@ -146,41 +129,34 @@ std::string ExpectedFixed2(long double x, char separator, int offset)
     }
     out += separator;
     std::string decimals(static_cast<std::size_t>(std::clamp(-f.exponent, 0, 2)), '0');
-    if (f.exponent < count)
-        decimals += f.digits.substr(static_cast<std::size_t>(std::max(0, f.exponent)));
+    if (f.exponent < count) decimals += f.digits.substr(static_cast<std::size_t>(std::max(0, f.exponent)));
     decimals.resize(2, '0');
     return out + decimals.substr(0, 2);
 }
 
-std::string Show(long double x)
-{
+std::string Show(long double x) {
     char text[80];
     std::snprintf(text, sizeof text, "%.21Lg (%La)", x, x);
     return text;
 }
 
 template <class Expected>
-void CheckFormat(const char* name, const std::string& actual, long double x, char separator, Expected expected)
-{
+void CheckFormat(const char* name, const std::string& actual, long double x, char separator, Expected expected) {
     std::string candidates;
     for (const int offset : {0, -1, 1}) {
         const std::string text = expected(x, separator, offset);
-        if (actual == text)
-            return;
+        if (actual == text) return;
         candidates += " " + fuzzcheck::Escaped(text);
-        if (x == 0)
-            break;
+        if (x == 0) break;
     }
     fuzzcheck::Fail(std::string(name) + " of " + Show(x) + " gave " + fuzzcheck::Escaped(actual) + ", expected one of" +
                     candidates + " with '" + std::string(1, separator) + "' as decimal separator");
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    if (size < 1)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
     const unsigned mode = data[0];
     std::array<std::uint8_t, 10> bytes{};
     std::memcpy(bytes.data(), data + 1, std::min(size - 1, bytes.size()));

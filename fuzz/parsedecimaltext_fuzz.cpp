@@ -31,15 +31,13 @@ struct Reading {
     std::string cText;
 };
 
-std::optional<Reading> Read(std::string_view text, char separator)
-{
+std::optional<Reading> Read(std::string_view text, char separator) {
     Reading reading;
     std::size_t i = 0;
     const auto at = [&](char c) { return i < text.size() && text[i] == c; };
     const auto digit = [&] { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
 
-    while (at(' '))
-        ++i;
+    while (at(' ')) ++i;
     if (at('+') || at('-')) {
         reading.negative = text[i] == '-';
         reading.cText += text[i++];
@@ -58,52 +56,43 @@ std::optional<Reading> Read(std::string_view text, char separator)
             reading.anyDigit = true;
         }
     }
-    if (!any)
-        return std::nullopt;
+    if (!any) return std::nullopt;
     if (at('E') || at('e')) {
         ++i;
         bool negativeExponent = false;
-        if (at('+') || at('-'))
-            negativeExponent = text[i++] == '-';
+        if (at('+') || at('-')) negativeExponent = text[i++] == '-';
         int exponent = 0;
-        while (digit() && exponent < 500)
-            exponent = exponent * 10 + (text[i++] - '0');
+        while (digit() && exponent < 500) exponent = exponent * 10 + (text[i++] - '0');
         reading.cText += negativeExponent ? "e-" : "e";
         reading.cText += std::to_string(exponent);
     }
-    while (at(' '))
-        ++i;
-    if (i != text.size())
-        return std::nullopt;
+    while (at(' ')) ++i;
+    if (i != text.size()) return std::nullopt;
     return reading;
 }
 
-locale_t CLocale()
-{
+locale_t CLocale() {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
     return locale;
 }
 
-std::string Show(long double x)
-{
+std::string Show(long double x) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.21Lg (%La)", x, x);
     return buffer;
 }
 
-void Check(std::string_view input, char decimal, char thousands)
-{
+void Check(std::string_view input, char decimal, char thousands) {
     const ScopedFormatSettings settings(decimal, thousands);
-    const std::string context = " for " + Escaped(input) + " with '" + std::string(1, decimal) + "' as decimal separator";
+    const std::string context =
+        " for " + Escaped(input) + " with '" + std::string(1, decimal) + "' as decimal separator";
 
     // Nothing: the text must be rejected; otherwise the value it must read as.
     std::optional<long double> expected;
     if (const std::optional<Reading> reading = Read(input, decimal)) {
         long double value = reading->negative ? -0.0L : 0.0L;
-        if (reading->anyDigit)
-            value = strtold_l(reading->cText.c_str(), nullptr, CLocale());
-        if (!std::isinf(value))
-            expected = value;
+        if (reading->anyDigit) value = strtold_l(reading->cText.c_str(), nullptr, CLocale());
+        if (!std::isinf(value)) expected = value;
     }
 
     long double parsed = 0;
@@ -120,10 +109,9 @@ void Check(std::string_view input, char decimal, char thousands)
                "read as " + Show(parsed) + ", expected " + Show(*expected) + context);
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     Check(input, ',', '.');
     Check(input, '.', ',');

@@ -36,30 +36,26 @@ using fuzzcheck::Escaped;
 
 // Where the data files go: $QUILLBARN_FUZZ_SCRATCH (scripts/fuzz makes one on
 // a memory file system and removes it), else a new directory under /tmp.
-const fs::path& ScratchDirectory()
-{
+const fs::path& ScratchDirectory() {
     static const fs::path directory = [] {
         if (const char* given = std::getenv("QUILLBARN_FUZZ_SCRATCH")) {
             fs::create_directories(given);
             return fs::path(given);
         }
         std::string pattern = (fs::temp_directory_path() / "quillbarn-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            fuzzcheck::Fail("no scratch directory for the data files");
+        if (mkdtemp(pattern.data()) == nullptr) fuzzcheck::Fail("no scratch directory for the data files");
         return fs::path(pattern);
     }();
     return directory;
 }
 
-void WriteBytes(const fs::path& file, std::string_view bytes)
-{
+void WriteBytes(const fs::path& file, std::string_view bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     FUZZ_CHECK(out.good(), "writing the input file " + file.string());
 }
 
-std::string ReadBytes(const fs::path& file)
-{
+std::string ReadBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     FUZZ_CHECK(in.good(), "reading back " + file.string());
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -73,16 +69,13 @@ struct ModelGrid {
     int rowCount;
     std::vector<Row> rows;
 
-    Row& At(std::size_t row)
-    {
-        if (rows.size() <= row)
-            rows.resize(row + 1);
+    Row& At(std::size_t row) {
+        if (rows.size() <= row) rows.resize(row + 1);
         return rows[row];
     }
 };
 
-ModelGrid ModelLoad(std::string_view bytes, int margin, int initialRowCount)
-{
+ModelGrid ModelLoad(std::string_view bytes, int margin, int initialRowCount) {
     ModelGrid model{initialRowCount, {}};
     std::string text;
     std::size_t field = 0;
@@ -91,8 +84,7 @@ ModelGrid ModelLoad(std::string_view bytes, int margin, int initialRowCount)
         if (byte == ';') {
             if (field < GridStore::ColCount - 1) {
                 model.At(row)[field] = text;
-                if (field == 0)
-                    model.rowCount = static_cast<int>(row) + margin;
+                if (field == 0) model.rowCount = static_cast<int>(row) + margin;
             }
             text.clear();
             ++field;
@@ -108,14 +100,14 @@ ModelGrid ModelLoad(std::string_view bytes, int margin, int initialRowCount)
     return model;
 }
 
-std::string CellAt(const ModelGrid& model, int col, int row)
-{
-    return static_cast<std::size_t>(row) < model.rows.size() ? model.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] : std::string();
+std::string CellAt(const ModelGrid& model, int col, int row) {
+    return static_cast<std::size_t>(row) < model.rows.size()
+               ? model.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]
+               : std::string();
 }
 
 // What a save of rows 1 to RowCount - 1 must write.
-std::string RecordsOf(const GridStore& grid)
-{
+std::string RecordsOf(const GridStore& grid) {
     std::string bytes;
     for (int row = 1; row < grid.RowCount(); ++row)
         for (int col = 0; col < GridStore::ColCount; ++col) {
@@ -125,15 +117,13 @@ std::string RecordsOf(const GridStore& grid)
     return bytes;
 }
 
-std::string Where(int margin, int col, int row)
-{
+std::string Where(int margin, int col, int row) {
     return "margin " + std::to_string(margin) + ", cell (" + std::to_string(col) + ", " + std::to_string(row) + ")";
 }
 
 // The records a save writes, collected from pieces of at most about
 // `chunkSize` bytes.
-std::string Written(const GridStore& grid, std::size_t chunkSize)
-{
+std::string Written(const GridStore& grid, std::size_t chunkSize) {
     std::string bytes;
     const bool complete = WriteRecords(grid, chunkSize, [&bytes](std::string_view piece) {
         FUZZ_CHECK(!piece.empty(), "an empty piece handed out");
@@ -144,55 +134,54 @@ std::string Written(const GridStore& grid, std::size_t chunkSize)
     return bytes;
 }
 
-void CheckGridAgainstModel(const GridStore& grid, const ModelGrid& model, int margin)
-{
-    FUZZ_CHECK(grid.RowCount() == model.rowCount, "RowCount " + std::to_string(grid.RowCount()) + " after the load, expected " +
-                                                      std::to_string(model.rowCount) + " (margin " + std::to_string(margin) + ")");
+void CheckGridAgainstModel(const GridStore& grid, const ModelGrid& model, int margin) {
+    FUZZ_CHECK(grid.RowCount() == model.rowCount, "RowCount " + std::to_string(grid.RowCount()) +
+                                                      " after the load, expected " + std::to_string(model.rowCount) +
+                                                      " (margin " + std::to_string(margin) + ")");
     const int storedRows = std::max(grid.StoredRows(), static_cast<int>(model.rows.size()));
     for (int row = 0; row < storedRows; ++row)
         for (int col = 0; col < GridStore::ColCount; ++col)
-            FUZZ_CHECK(grid.Cell(col, row) == CellAt(model, col, row), Where(margin, col, row) + " holds " +
-                                                                            Escaped(grid.Cell(col, row)) + ", expected " +
-                                                                            Escaped(CellAt(model, col, row)));
+            FUZZ_CHECK(grid.Cell(col, row) == CellAt(model, col, row),
+                       Where(margin, col, row) + " holds " + Escaped(grid.Cell(col, row)) + ", expected " +
+                           Escaped(CellAt(model, col, row)));
 }
 
 // Returns what the save wrote.
-std::string CheckRoundTrip(std::string_view input, int margin, std::size_t chunkSize)
-{
+std::string CheckRoundTrip(std::string_view input, int margin, std::size_t chunkSize) {
     GridStore first;
     ReadRecords(first, input, margin);
     CheckGridAgainstModel(first, ModelLoad(input, margin, GridStore().RowCount()), margin);
 
     const std::string firstBytes = Written(first, chunkSize);
-    FUZZ_CHECK(firstBytes == RecordsOf(first), "saved " + Escaped(firstBytes) + ", expected " + Escaped(RecordsOf(first)) +
-                                                   " (pieces of " + std::to_string(chunkSize) + ")");
+    FUZZ_CHECK(firstBytes == RecordsOf(first), "saved " + Escaped(firstBytes) + ", expected " +
+                                                   Escaped(RecordsOf(first)) + " (pieces of " +
+                                                   std::to_string(chunkSize) + ")");
 
     GridStore second;
     ReadRecords(second, firstBytes, margin);
     const int spareRows = margin - 1;
     FUZZ_CHECK(second.RowCount() == first.RowCount() + spareRows,
-               "RowCount " + std::to_string(first.RowCount()) + " after the first load, " + std::to_string(second.RowCount()) +
-                   " after the second (margin " + std::to_string(margin) + ")");
+               "RowCount " + std::to_string(first.RowCount()) + " after the first load, " +
+                   std::to_string(second.RowCount()) + " after the second (margin " + std::to_string(margin) + ")");
     for (int row = 1; row < second.RowCount(); ++row)
         for (int col = 0; col < GridStore::ColCount; ++col) {
             const std::string_view expected = row < first.RowCount() ? first.Cell(col, row) : std::string_view();
             FUZZ_CHECK(second.Cell(col, row) == expected, Where(margin, col, row) + " reads back as " +
-                                                              Escaped(second.Cell(col, row)) + ", saved " + Escaped(expected));
+                                                              Escaped(second.Cell(col, row)) + ", saved " +
+                                                              Escaped(expected));
         }
 
     std::string spare;
-    for (int i = 0; i < spareRows; ++i)
-        spare += ";;;;;;;#";
+    for (int i = 0; i < spareRows; ++i) spare += ";;;;;;;#";
     const std::string secondBytes = Written(second, chunkSize);
-    FUZZ_CHECK(secondBytes == firstBytes + spare,
-               "saved again " + Escaped(secondBytes) + ", first saved " + Escaped(firstBytes) + " (margin " + std::to_string(margin) + ")");
+    FUZZ_CHECK(secondBytes == firstBytes + spare, "saved again " + Escaped(secondBytes) + ", first saved " +
+                                                      Escaped(firstBytes) + " (margin " + std::to_string(margin) + ")");
     return firstBytes;
 }
 
 // The same through the data file itself: what LoadPortfolio stores and what
 // SavePortfolio leaves in the file.
-void CheckFiles(std::string_view input, const std::string& expectedBytes)
-{
+void CheckFiles(std::string_view input, const std::string& expectedBytes) {
     const fs::path inputFile = ScratchDirectory() / "input.pdb";
     const fs::path savedFile = ScratchDirectory() / "saved.pdb";
     WriteBytes(inputFile, input);
@@ -206,10 +195,9 @@ void CheckFiles(std::string_view input, const std::string& expectedBytes)
     FUZZ_CHECK(bytes == expectedBytes, "the file holds " + Escaped(bytes) + ", expected " + Escaped(expectedBytes));
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     // Small pieces put record and text ends at every place of a piece; the
     // largest keeps the case of everything in one piece.
@@ -219,7 +207,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The file calls cost a thousand times the rest (SavePortfolio's buffer
     // alone is a megabyte under the sanitizers), and do the same whatever the
     // bytes, so only one input in sixteen goes through them.
-    if (std::hash<std::string_view>{}(input) % 16 == 0)
-        CheckFiles(input, saved);
+    if (std::hash<std::string_view>{}(input) % 16 == 0) CheckFiles(input, saved);
     return 0;
 }

@@ -32,61 +32,47 @@ using fuzzcheck::Escaped;
 
 const std::string ConversionFailure = "Invalid variant type conversion";
 
-locale_t CLocale()
-{
+locale_t CLocale() {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
     return locale;
 }
 
-std::string Show(double x)
-{
+std::string Show(double x) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.17g (%a)", x, x);
     return buffer;
 }
 
-std::string Context(std::string_view text)
-{
+std::string Context(std::string_view text) {
     return " for " + Escaped(text) + " with '" + std::string(1, NumberFormatSettings::Current().DecimalSeparator) +
            "' as decimal separator";
 }
 
-bool Blank(std::string_view text)
-{
-    return text.find_first_not_of(' ') == std::string_view::npos;
-}
+bool Blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 // [blanks] [sign] digits [separator digits] [E [sign] digits] [blanks], with
 // a digit before the exponent; no thousands separator.
-bool PlainDecimal(std::string_view text, char decimal)
-{
+bool PlainDecimal(std::string_view text, char decimal) {
     std::size_t i = 0;
     const auto digits = [&] {
         std::size_t n = 0;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-            ++i, ++n;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++n;
         return n;
     };
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
+    while (i < text.size() && text[i] == ' ') ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     std::size_t mantissa = digits();
     if (i < text.size() && text[i] == decimal) {
         ++i;
         mantissa += digits();
     }
-    if (mantissa == 0)
-        return false;
+    if (mantissa == 0) return false;
     if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
         ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        if (digits() == 0)
-            return false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (digits() == 0) return false;
     }
-    while (i < text.size() && text[i] == ' ')
-        ++i;
+    while (i < text.size() && text[i] == ' ') ++i;
     return i == text.size();
 }
 
@@ -97,31 +83,25 @@ struct Shown {
     bool overflow;
 };
 
-std::optional<Shown> ShownValue(std::string_view text)
-{
+std::optional<Shown> ShownValue(std::string_view text) {
     const NumberFormatSettings& settings = NumberFormatSettings::Current();
     std::string c;
     for (const char byte : text) {
-        if (byte == settings.ThousandSeparator && settings.ThousandSeparator != settings.DecimalSeparator)
-            continue;
+        if (byte == settings.ThousandSeparator && settings.ThousandSeparator != settings.DecimalSeparator) continue;
         c += byte == settings.DecimalSeparator ? '.' : byte;
     }
     const std::size_t first = c.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::nullopt;
+    if (first == std::string::npos) return std::nullopt;
     c = c.substr(first, c.find_last_not_of(' ') - first + 1);
-    if (c.find_first_not_of("0123456789+-.eE") != std::string::npos)
-        return std::nullopt;
+    if (c.find_first_not_of("0123456789+-.eE") != std::string::npos) return std::nullopt;
     char* end = nullptr;
     errno = 0;
     const double value = strtod_l(c.c_str(), &end, CLocale());
-    if (end != c.c_str() + c.size())
-        return std::nullopt;
+    if (end != c.c_str() + c.size()) return std::nullopt;
     return Shown{value, std::isinf(value)};
 }
 
-std::optional<double> Convert(std::string_view text)
-{
+std::optional<double> Convert(std::string_view text) {
     try {
         return TextToNumber(AnsiString(text));
     } catch (const EVariantError& error) {
@@ -132,8 +112,7 @@ std::optional<double> Convert(std::string_view text)
 
 // A text NumberToText wrote reads back as the value it shows, and that value
 // is written as the same text.
-void CheckWrittenText(const std::string& text, double from)
-{
+void CheckWrittenText(const std::string& text, double from) {
     const std::optional<double> read = Convert(text);
     FUZZ_CHECK(read, "the text " + Escaped(text) + " of " + Show(from) + " does not read back" + Context(text));
     const std::optional<Shown> shown = ShownValue(text);
@@ -146,8 +125,7 @@ void CheckWrittenText(const std::string& text, double from)
     FUZZ_CHECK(again == text, Show(*read) + " is written " + Escaped(again) + ", it was read from " + Escaped(text));
 }
 
-void CheckText(std::string_view input)
-{
+void CheckText(std::string_view input) {
     const std::optional<double> value = Convert(input);
     if (!value) {
         const std::optional<Shown> shown = ShownValue(input);
@@ -162,12 +140,12 @@ void CheckText(std::string_view input)
     FUZZ_CHECK(!shown->overflow || std::fabs(*value) == DBL_MAX,
                "accepted as " + Show(*value) + ", beyond the double range" + Context(input));
     if (!shown->overflow)
-        FUZZ_CHECK(*value == shown->value, "read as " + Show(*value) + ", the text shows " + Show(shown->value) + Context(input));
+        FUZZ_CHECK(*value == shown->value,
+                   "read as " + Show(*value) + ", the text shows " + Show(shown->value) + Context(input));
     CheckWrittenText(NumberToText(*value).str(), *value);
 }
 
-void CheckDouble(double x)
-{
+void CheckDouble(double x) {
     if (!std::isfinite(x)) {
         try {
             const std::string text = NumberToText(x).str();
@@ -180,19 +158,16 @@ void CheckDouble(double x)
     CheckWrittenText(NumberToText(x).str(), x);
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     double raw = 0;
-    if (size >= sizeof raw)
-        std::memcpy(&raw, data, sizeof raw);
+    if (size >= sizeof raw) std::memcpy(&raw, data, sizeof raw);
     for (const char decimal : {',', '.'}) {
         const ScopedFormatSettings settings(decimal, decimal == ',' ? '.' : ',');
         CheckText(input);
-        if (size >= sizeof raw)
-            CheckDouble(raw);
+        if (size >= sizeof raw) CheckDouble(raw);
     }
     return 0;
 }

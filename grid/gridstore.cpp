@@ -96,8 +96,7 @@ char* Allocate(std::uint32_t capacity) {
 
 GridStore::Row::~Row() { std::free(data_); }
 
-GridStore::Row::Row(Row&& other) noexcept
-    : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
+GridStore::Row::Row(Row&& other) noexcept : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
     other.data_ = nullptr;
     other.size_ = other.capacity_ = 0;
 }

@@ -29,9 +29,8 @@ PortfolioResult SavePortfolio(const GridStore& grid, const std::filesystem::path
     ReplacementFile replacement(file);
     if (!replacement.Open()) return {false, replacement.Reason()};
     try {
-        const bool written = WriteRecords(grid, WriteChunkSize, [&replacement](std::string_view bytes) {
-            return replacement.Write(bytes);
-        });
+        const bool written = WriteRecords(grid, WriteChunkSize,
+                                          [&replacement](std::string_view bytes) { return replacement.Write(bytes); });
         if (!written || !replacement.Commit()) return {false, replacement.Reason()};
     } catch (const std::exception& failure) {
         // Out of memory for the chunk; the replacement discards itself.

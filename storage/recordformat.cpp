@@ -122,8 +122,7 @@ void ReadRecords(GridStore& grid, std::string_view bytes, int margin, const std:
     if (mask) StoreRecord(grid, row, texts, mask);
 }
 
-bool WriteRecords(const GridStore& grid, std::size_t chunkSize,
-                  const std::function<bool(std::string_view)>& put) {
+bool WriteRecords(const GridStore& grid, std::size_t chunkSize, const std::function<bool(std::string_view)>& put) {
     const std::unique_ptr<char[]> chunk(new char[chunkSize]);
     std::size_t used = 0;
     for (int row = 1; row < grid.RowCount(); ++row) {

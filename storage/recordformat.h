@@ -21,5 +21,4 @@ void ReadRecords(GridStore& grid, std::string_view bytes, int margin,
 
 // Hands the records of rows 1 to RowCount - 1 to `put` in pieces of about
 // `chunkSize` bytes. Stops and returns false as soon as `put` does.
-bool WriteRecords(const GridStore& grid, std::size_t chunkSize,
-                  const std::function<bool(std::string_view)>& put);
+bool WriteRecords(const GridStore& grid, std::size_t chunkSize, const std::function<bool(std::string_view)>& put);

@@ -90,8 +90,8 @@ int main(int argc, char* argv[]) {
     const double afterLoad = PeakMegabytes();
 
     auto* grid = form->findChild<StringGrid*>(QStringLiteral("StringGrid1"));
-    const double clickMs = Milliseconds(
-        [&] { QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, grid->CellRect(1, 2).center()); });
+    const double clickMs =
+        Milliseconds([&] { QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, grid->CellRect(1, 2).center()); });
     const double afterEvaluation = PeakMegabytes();
 
     const double saveMs = Milliseconds([&] { form->Button2Click(); });
@@ -99,8 +99,8 @@ int main(int argc, char* argv[]) {
     const double peak = PeakMegabytes();
 
     // The same click once more: the rows now hold what it writes.
-    const double repeatedClickMs = Milliseconds(
-        [&] { QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, grid->CellRect(1, 1).center()); });
+    const double repeatedClickMs =
+        Milliseconds([&] { QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, grid->CellRect(1, 1).center()); });
     const AnsiString commission(
         form->findChild<QLineEdit*>(QStringLiteral("Comission"))->text().toUtf8().toStdString());
     delete form;

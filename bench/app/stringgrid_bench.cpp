@@ -24,7 +24,8 @@ constexpr int Rows = 1'000'000;
 // by the width rule (138 pixels for the first, 66 for the others).
 struct Window {
     Window() : store(Rows) {
-        const char* const headers[] = {" Stock", " Shares", " Buy ", " B.total", " Sell", " S.total", " Profit $", " Profit %"};
+        const char* const headers[] = {" Stock", " Shares",  " Buy ",     " B.total",
+                                       " Sell",  " S.total", " Profit $", " Profit %"};
         for (int c = 0; c < GridStore::ColCount; ++c) store.SetCell(c, 0, headers[c]);
         GridStore::RowTexts texts{};
         std::string name;

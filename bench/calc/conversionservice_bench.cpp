@@ -35,8 +35,7 @@ void ReadAll(benchmark::State& state, const std::array<const char*, N>& list) {
     ScopedFormatSettings comma(',', '.');
     const std::vector<AnsiString> texts(list.begin(), list.end());
     for (auto _ : state) {
-        for (const AnsiString& text : texts)
-            benchmark::DoNotOptimize(TextToNumber(text));
+        for (const AnsiString& text : texts) benchmark::DoNotOptimize(TextToNumber(text));
     }
     PerNumber(state, texts.size());
 }
@@ -47,4 +46,4 @@ BENCHMARK(BM_TextToNumberPlain);
 void BM_TextToNumberOtherForms(benchmark::State& state) { ReadAll(state, OtherTexts); }
 BENCHMARK(BM_TextToNumberOtherForms);
 
-} // namespace
+}  // namespace

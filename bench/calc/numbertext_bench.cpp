@@ -32,26 +32,22 @@ const std::array<double, 8> Numbers = {
     12.375, 133.74, 120.01, static_cast<double>(-13.73f), static_cast<double>(-10.265356f), 1234567.891, 9.99, 0.375,
 };
 
-void PerNumber(benchmark::State& state, std::size_t count)
-{
-    state.counters["per_number"] = benchmark::Counter(static_cast<double>(count),
-                                                      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+void PerNumber(benchmark::State& state, std::size_t count) {
+    state.counters["per_number"] = benchmark::Counter(
+        static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_ParseDecimalText(benchmark::State& state)
-{
+void BM_ParseDecimalText(benchmark::State& state) {
     ScopedFormatSettings comma(',', '.');
     std::vector<AnsiString> texts(Texts.begin(), Texts.end());
     for (auto _ : state) {
-        for (const AnsiString& text : texts)
-            benchmark::DoNotOptimize(ParseDecimalText(text));
+        for (const AnsiString& text : texts) benchmark::DoNotOptimize(ParseDecimalText(text));
     }
     PerNumber(state, texts.size());
 }
 BENCHMARK(BM_ParseDecimalText);
 
-void BM_FromCharsDouble(benchmark::State& state)
-{
+void BM_FromCharsDouble(benchmark::State& state) {
     std::vector<std::string> texts(PlainTexts.begin(), PlainTexts.end());
     for (auto _ : state) {
         for (const std::string& text : texts) {
@@ -64,19 +60,16 @@ void BM_FromCharsDouble(benchmark::State& state)
 }
 BENCHMARK(BM_FromCharsDouble);
 
-void BM_FormatFixed2(benchmark::State& state)
-{
+void BM_FormatFixed2(benchmark::State& state) {
     ScopedFormatSettings comma(',', '.');
     for (auto _ : state) {
-        for (const double number : Numbers)
-            benchmark::DoNotOptimize(FormatFixed2(number));
+        for (const double number : Numbers) benchmark::DoNotOptimize(FormatFixed2(number));
     }
     PerNumber(state, Numbers.size());
 }
 BENCHMARK(BM_FormatFixed2);
 
-void BM_ToCharsFixed2(benchmark::State& state)
-{
+void BM_ToCharsFixed2(benchmark::State& state) {
     char buffer[64];
     for (auto _ : state) {
         for (const double number : Numbers) {
@@ -89,19 +82,16 @@ void BM_ToCharsFixed2(benchmark::State& state)
 }
 BENCHMARK(BM_ToCharsFixed2);
 
-void BM_FormatGeneralNumber(benchmark::State& state)
-{
+void BM_FormatGeneralNumber(benchmark::State& state) {
     ScopedFormatSettings comma(',', '.');
     for (auto _ : state) {
-        for (const double number : Numbers)
-            benchmark::DoNotOptimize(FormatGeneralNumber(number));
+        for (const double number : Numbers) benchmark::DoNotOptimize(FormatGeneralNumber(number));
     }
     PerNumber(state, Numbers.size());
 }
 BENCHMARK(BM_FormatGeneralNumber);
 
-void BM_ToCharsGeneral15(benchmark::State& state)
-{
+void BM_ToCharsGeneral15(benchmark::State& state) {
     char buffer[64];
     for (auto _ : state) {
         for (const double number : Numbers) {
@@ -114,4 +104,4 @@ void BM_ToCharsGeneral15(benchmark::State& state)
 }
 BENCHMARK(BM_ToCharsGeneral15);
 
-} // namespace
+}  // namespace

@@ -29,8 +29,7 @@ void BM_BuyTotalVariant(benchmark::State& state) {
 BENCHMARK(BM_BuyTotalVariant);
 
 double ReadCommaDecimal(std::string_view text) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     char buffer[32];
     const std::size_t length = std::min(text.size(), sizeof buffer);
     std::replace_copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length), buffer, ',', '.');
@@ -52,4 +51,4 @@ void BM_BuyTotalCharconv(benchmark::State& state) {
 }
 BENCHMARK(BM_BuyTotalCharconv);
 
-} // namespace
+}  // namespace

@@ -31,8 +31,8 @@ inline std::string DecimalComma(double value, int decimals) {
 
 // The eight texts of position number `index`.
 inline std::array<std::string, GridStore::ColCount> TypicalPosition(std::uint64_t index, std::uint32_t seed = 1) {
-    static constexpr const char* Tickers[] = {"IBM", "SAP", "MSFT", "AAPL", "GE", "KO", "XOM", "BAYN",
-                                              "SIE", "VOW3", "T", "INTC", "ORCL", "DBK", "BMW", "JNJ"};
+    static constexpr const char* Tickers[] = {"IBM", "SAP",  "MSFT", "AAPL", "GE",   "KO",  "XOM", "BAYN",
+                                              "SIE", "VOW3", "T",    "INTC", "ORCL", "DBK", "BMW", "JNJ"};
     static constexpr double Commission = 9.99;
     // splitmix64: cheap to start anew for every position.
     std::uint64_t state = index * 0x9E3779B97F4A7C15ull + seed;

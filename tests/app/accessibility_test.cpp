@@ -90,9 +90,7 @@ private slots:
         SetUpWindowTest();
         QVERIFY(WriteFile(DataFile, ThreePositions));
     }
-    void cleanup() {
-        TearDownWindowTest();
-    }
+    void cleanup() { TearDownWindowTest(); }
 
     void gridIsATableOfThePositions() {
         auto form = ShowForm();
@@ -107,7 +105,8 @@ private slots:
         // Three positions and the spare row.
         QCOMPARE(table->rowCount(), 4);
 
-        const QStringList headers{" Stock", " Shares", " Buy ", " B.total", " Sell", " S.total", " Profit $", " Profit %"};
+        const QStringList headers{" Stock", " Shares",  " Buy ",     " B.total",
+                                  " Sell",  " S.total", " Profit $", " Profit %"};
         for (int col = 0; col < 8; ++col) {
             QCOMPARE(table->columnDescription(col), headers[col]);
             QAccessibleInterface* cell = table->cellAt(0, col);
@@ -135,9 +134,9 @@ private slots:
             QCOMPARE(cell->tableCellInterface()->columnIndex(), e.col);
             QCOMPARE(cell->parent(), grid);
             QCOMPARE(grid->child(grid->indexOfChild(cell)), cell);
-            QCOMPARE(cell->rect(), QRect(controls.grid->mapToGlobal(
-                                             controls.grid->CellRect(e.col, e.row + 1).topLeft()),
-                                         controls.grid->CellRect(e.col, e.row + 1).size()));
+            QCOMPARE(cell->rect(),
+                     QRect(controls.grid->mapToGlobal(controls.grid->CellRect(e.col, e.row + 1).topLeft()),
+                           controls.grid->CellRect(e.col, e.row + 1).size()));
         }
         QVERIFY(!table->cellAt(4, 0));
         QVERIFY(!table->cellAt(0, 8));

@@ -22,14 +22,14 @@ public:
     bool event(QEvent* event) override {
         if (event->type() != QEvent::User) return QObject::event(event);
         switch (kind_) {
-        case Kind::ProgramFailure:
-            throw EConvertError(message_);
-        case Kind::LibraryFailure:
-            throw std::runtime_error(message_);
-        case Kind::HeldByRunHandler:
-            Application::RunHandler([this] { throw EVariantError(message_); });
-            handlerFinished = true;
-            return true;
+            case Kind::ProgramFailure:
+                throw EConvertError(message_);
+            case Kind::LibraryFailure:
+                throw std::runtime_error(message_);
+            case Kind::HeldByRunHandler:
+                Application::RunHandler([this] { throw EVariantError(message_); });
+                handlerFinished = true;
+                return true;
         }
         return false;
     }
@@ -57,6 +57,7 @@ private slots:
     void titleFromProgramFile_data() {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("title");
+        // clang-format off
         QTest::newRow("lower case") << "quillbarn" << "quillbarn";
         QTest::newRow("upper case with extension") << "ABC.EXE" << "Abc";
         QTest::newRow("cut at the first stop") << "my.prog.bin" << "my";
@@ -64,6 +65,7 @@ private slots:
         QTest::newRow("one character") << "q" << "q";
         QTest::newRow("stop first") << ".hidden" << "";
         QTest::newRow("empty") << "" << "";
+        // clang-format on
     }
     void titleFromProgramFile() {
         QFETCH(QString, fileName);
@@ -139,9 +141,8 @@ private slots:
     }
 
     void failureWhileBuildingTheWindowEndsTheProgram() {
-        const int code = Application::Instance()->Run([]() -> std::unique_ptr<QWidget> {
-            throw EConvertError("Can't build the window");
-        });
+        const int code = Application::Instance()->Run(
+            []() -> std::unique_ptr<QWidget> { throw EConvertError("Can't build the window"); });
         QCOMPARE(code, 0);
         QCOMPARE(boxes_.Kinds(), QStringList{"ShowError"});
         QCOMPARE(boxes_.boxes[0].text, QStringLiteral("Can't build the window."));

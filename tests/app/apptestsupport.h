@@ -179,9 +179,9 @@ protected:
 };
 
 // Runs a QtTest class under the program's own application object.
-#define QUILLBARN_APP_TEST_MAIN(TestClass)            \
-    int main(int argc, char** argv) {                 \
-        Application application(argc, argv);          \
-        TestClass test;                               \
-        return QTest::qExec(&test, argc, argv);       \
+#define QUILLBARN_APP_TEST_MAIN(TestClass)      \
+    int main(int argc, char** argv) {           \
+        Application application(argc, argv);    \
+        TestClass test;                         \
+        return QTest::qExec(&test, argc, argv); \
     }

@@ -45,8 +45,9 @@ struct StoreImage {
         return rows[row];
     }
     std::string Cell(int col, int row) const {
-        return static_cast<std::size_t>(row) < rows.size() ? rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]
-                                                            : std::string();
+        return static_cast<std::size_t>(row) < rows.size()
+                   ? rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]
+                   : std::string();
     }
 };
 
@@ -156,17 +157,19 @@ private:
     QString Report(const QString& failure) const {
         QString text = QStringLiteral("seed %1, action %2: %3\nlast actions:\n").arg(seed_).arg(action_).arg(failure);
         for (const QString& line : log_) text += QStringLiteral("  ") + line + QLatin1Char('\n');
-        return text + QStringLiteral("replay with QUILLBARN_MONKEY_SEED=%1 QUILLBARN_MONKEY_ACTIONS=%2").arg(seed_).arg(action_);
+        return text + QStringLiteral("replay with QUILLBARN_MONKEY_SEED=%1 QUILLBARN_MONKEY_ACTIONS=%2")
+                          .arg(seed_)
+                          .arg(action_);
     }
 
     QString RandomText() {
         static const std::array<QString, 22> pieces{
-            QStringLiteral("0"),  QStringLiteral("1"),     QStringLiteral("7"),   QStringLiteral("12"),
-            QStringLiteral("9"),  QStringLiteral(","),     QStringLiteral("."),   QStringLiteral(" "),
-            QStringLiteral("/"),  QStringLiteral("3/8"),   QStringLiteral("E"),   QStringLiteral("-"),
-            QStringLiteral("+"),  QStringLiteral("1e300"), QStringLiteral("abc"), QStringLiteral(";"),
-            QStringLiteral("#"),  QStringLiteral("é"),     QStringLiteral("€"),   QStringLiteral("日本"),
-            QStringLiteral("ß"),  QStringLiteral("😀"),
+            QStringLiteral("0"), QStringLiteral("1"),     QStringLiteral("7"),   QStringLiteral("12"),
+            QStringLiteral("9"), QStringLiteral(","),     QStringLiteral("."),   QStringLiteral(" "),
+            QStringLiteral("/"), QStringLiteral("3/8"),   QStringLiteral("E"),   QStringLiteral("-"),
+            QStringLiteral("+"), QStringLiteral("1e300"), QStringLiteral("abc"), QStringLiteral(";"),
+            QStringLiteral("#"), QStringLiteral("é"),     QStringLiteral("€"),   QStringLiteral("日本"),
+            QStringLiteral("ß"), QStringLiteral("😀"),
         };
         QString text;
         for (int n = Between(1, 5); n > 0; --n) text += pieces[static_cast<std::size_t>(Pick(pieces.size()))];
@@ -194,8 +197,8 @@ private:
             case 0:
             case 1: {
                 const auto [target, point] = Under(RandomPointIn(&form_));
-                Log(QStringLiteral("press on %1 at (%2, %3)").arg(target->objectName(), QString::number(point.x()),
-                                                                     QString::number(point.y())));
+                Log(QStringLiteral("press on %1 at (%2, %3)")
+                        .arg(target->objectName(), QString::number(point.x()), QString::number(point.y())));
                 QTest::mouseClick(target, Qt::LeftButton, {}, point);
                 break;
             }
@@ -216,8 +219,9 @@ private:
             case 5:
             case 6: {
                 static const std::array<Qt::Key, 16> keys{
-                    Qt::Key_Up,   Qt::Key_Down,   Qt::Key_Left,      Qt::Key_Right,     Qt::Key_PageUp, Qt::Key_PageDown,
-                    Qt::Key_Home, Qt::Key_End,    Qt::Key_Tab,       Qt::Key_Backtab,   Qt::Key_Return, Qt::Key_Enter,
+                    Qt::Key_Up,     Qt::Key_Down,      Qt::Key_Left,   Qt::Key_Right,
+                    Qt::Key_PageUp, Qt::Key_PageDown,  Qt::Key_Home,   Qt::Key_End,
+                    Qt::Key_Tab,    Qt::Key_Backtab,   Qt::Key_Return, Qt::Key_Enter,
                     Qt::Key_Escape, Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_F2,
                 };
                 static const std::array<Qt::KeyboardModifiers, 4> modifiers{
@@ -361,12 +365,15 @@ private:
         const int failures = dialogs_.loadFailures;
         QTest::mouseClick(Controls(form_).reload, Qt::LeftButton);
         ++reloads_;
-        if (!exists) return dialogs_.loadFailures == failures + 1 ? QString() : QStringLiteral("no box for a missing file");
+        if (!exists)
+            return dialogs_.loadFailures == failures + 1 ? QString() : QStringLiteral("no box for a missing file");
         if (dialogs_.loadFailures != failures) return QStringLiteral("the reload failed");
         const StoreImage expected = Loaded(before, bytes, 1);
         const StoreImage after = Image(form_.Store());
         if (after.rowCount != expected.rowCount)
-            return QStringLiteral("RowCount %1 after the reload, the file says %2").arg(after.rowCount).arg(expected.rowCount);
+            return QStringLiteral("RowCount %1 after the reload, the file says %2")
+                .arg(after.rowCount)
+                .arg(expected.rowCount);
         const int rows = static_cast<int>(std::max(after.rows.size(), expected.rows.size()));
         for (int row = 0; row < rows; ++row)
             for (int col = 0; col < GridStore::ColCount; ++col)
@@ -374,7 +381,8 @@ private:
                     return QStringLiteral("cell (%1, %2) holds \"%3\" after the reload, the file says \"%4\"")
                         .arg(col)
                         .arg(row)
-                        .arg(QString::fromStdString(after.Cell(col, row)), QString::fromStdString(expected.Cell(col, row)));
+                        .arg(QString::fromStdString(after.Cell(col, row)),
+                             QString::fromStdString(expected.Cell(col, row)));
         return {};
     }
 

@@ -249,6 +249,8 @@ void StringGridTest::clicks_data() {
     const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
     const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
 
+    // One case a line, the way the table reads best.
+    // clang-format off
     // Mouse.
     AddCase("first press on the current cell", 10, Steps{}, Steps{Press(0, 1)}, 1, 0, 1);
     AddCase("first press on another cell", 10, Steps{}, Steps{Press(3, 4)}, 1, 3, 4);
@@ -328,6 +330,7 @@ void StringGridTest::clicks_data() {
     AddCase("a half notch", 10, Steps{Press(0, 1)}, Steps{Wheel(-60)}, 0, 0, 1);
     AddCase("a notch over another control", 10, Steps{Press(0, 1)}, Steps{WheelOnOtherButton(-120)}, 1, 0, 2);
     AddCase("a notch while another control has the focus", 10, Steps{}, Steps{Wheel(-120)}, 0, 0, 1);
+    // clang-format on
 }
 
 void StringGridTest::clicks() {
@@ -365,8 +368,9 @@ void StringGridTest::keysScrollTheView_data() {
     QTest::newRow("Ctrl+Down scrolls the current cell away")
         << 20 << 64 << Steps{Press(0, 1), Key(Qt::Key_Down, ctrl)} << 2 << 0 << false;
     QTest::newRow("Ctrl+Down stops at the last row")
-        << 12 << 64 << Steps{Press(0, 1), Key(Qt::Key_Down, ctrl), Key(Qt::Key_Down, ctrl), Key(Qt::Key_Down, ctrl),
-                             Key(Qt::Key_Down, ctrl)}
+        << 12 << 64
+        << Steps{Press(0, 1), Key(Qt::Key_Down, ctrl), Key(Qt::Key_Down, ctrl), Key(Qt::Key_Down, ctrl),
+                 Key(Qt::Key_Down, ctrl)}
         << 3 << 0 << false;
     QTest::newRow("Ctrl+Up brings it back")
         << 20 << 64 << Steps{Press(0, 1), Key(Qt::Key_Down, ctrl), Key(Qt::Key_Up, ctrl)} << 1 << 0 << true;
@@ -378,7 +382,8 @@ void StringGridTest::keysScrollTheView_data() {
         << 1000000 << 64 << Steps{Press(0, 1), Key(Qt::Key_End, ctrl)} << 1000000 - 9 << 0 << true;
     QTest::newRow("End with the last column cut off")
         << 10 << 100 << Steps{Press(0, 1), Key(Qt::Key_End)} << 1 << 2 << true;
-    QTest::newRow("Home back again") << 10 << 100 << Steps{Press(0, 1), Key(Qt::Key_End), Key(Qt::Key_Home)} << 1 << 0 << true;
+    QTest::newRow("Home back again") << 10 << 100 << Steps{Press(0, 1), Key(Qt::Key_End), Key(Qt::Key_Home)} << 1 << 0
+                                     << true;
     QTest::newRow("Right into a column cut off")
         << 10 << 100 << Steps{Press(5, 1), Key(Qt::Key_Right)} << 1 << 1 << true;
 }
@@ -423,7 +428,8 @@ void StringGridTest::tabMovesTheFocusPastTheGrid() {
     if (from == 1) Run(h, {Press(3, 3)});
     if (from == 2) h.after->setFocus(Qt::OtherFocusReason);
     h.clicks = 0;
-    QTest::keyClick(h.Focused(), backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    QTest::keyClick(h.Focused(), backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                    backwards ? Qt::ShiftModifier : Qt::NoModifier);
     QWidget* const targets[] = {h.before, h.grid->Editor(), h.after};
     QCOMPARE(h.Focused(), targets[to]);
     QCOMPARE(h.grid->IsEditorOpen(), to == 1);
@@ -491,6 +497,7 @@ void StringGridTest::editorRefusesSeparators_data() {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("after");
 
+    // clang-format off
     QTest::newRow("typed ;") << "" << false << "A;B" << "AB";
     QTest::newRow("typed #") << "" << false << "A#B" << "AB";
     QTest::newRow("typed others") << "" << false << "1 3/8, -2.5 & %$'\"" << "1 3/8, -2.5 & %$'\"";
@@ -501,6 +508,7 @@ void StringGridTest::editorRefusesSeparators_data() {
     // A text the program wrote keeps its characters where the user did not type.
     QTest::newRow("typed after a written ;") << "A;B" << false << "C;" << "A;BC";
     QTest::newRow("pasted after a written #") << "A#B" << true << "#C" << "A#BC";
+    // clang-format on
 }
 
 void StringGridTest::editorRefusesSeparators() {
@@ -554,6 +562,7 @@ void StringGridTest::textsKeepTheirEncoding_data() {
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QByteArray>("after");
 
+    // clang-format off
     QTest::newRow("UTF-8 shown decoded") << QByteArray("M\xc3\xbcller") << "" << QString::fromUtf8("M\xc3\xbcller")
                                          << QByteArray("M\xc3\xbcller");
     QTest::newRow("other bytes shown as Windows-1252, left alone")
@@ -563,6 +572,7 @@ void StringGridTest::textsKeepTheirEncoding_data() {
         << QByteArray("B\xe9");
     QTest::newRow("typed text written as UTF-8") << QByteArray("x") << QString::fromUtf8("\xc3\xa9\xe2\x82\xac")
                                                  << "x" << QByteArray("\xc3\xa9\xe2\x82\xac");
+    // clang-format on
 }
 
 void StringGridTest::textsKeepTheirEncoding() {
@@ -832,7 +842,8 @@ void StringGridTest::paintsHeaderAndCells() {
     QVERIFY(inked);
     QCOMPARE(colourAt(QPoint(last.right() + 1, last.center().y())), colourAt(QPoint(last.right() + 1, last.bottom())));
     for (int x = last.right() + 2; x < h.grid->contentsRect().right(); ++x)
-        for (int y = last.top(); y <= last.bottom(); ++y) QCOMPARE(colourAt(QPoint(x, y)), palette.color(QPalette::Base));
+        for (int y = last.top(); y <= last.bottom(); ++y)
+            QCOMPARE(colourAt(QPoint(x, y)), palette.color(QPalette::Base));
 }
 
 QTEST_MAIN(StringGridTest)

@@ -140,12 +140,11 @@ private slots:
             {"count down to the header and up", downAndUp},
         };
         const std::pair<const char*, Before> befores[] = {{"typing", Before::EditorTyping},
-                                                         {"untouched", Before::EditorUntouched},
-                                                         {"grid left", Before::GridLeft},
-                                                         {"scrolled away", Before::ScrolledAway}};
+                                                          {"untouched", Before::EditorUntouched},
+                                                          {"grid left", Before::GridLeft},
+                                                          {"scrolled away", Before::ScrolledAway}};
         for (const auto& [writesName, w] : writes)
-            for (const auto& [beforeName, b] : befores)
-                QTest::addRow("%s, %s", writesName, beforeName) << b << w;
+            for (const auto& [beforeName, b] : befores) QTest::addRow("%s, %s", writesName, beforeName) << b << w;
     }
 
     void sameAsSingleWrites() {

@@ -7,7 +7,6 @@
 
 #include <memory>
 
-
 #include "apptestsupport.h"
 #include "app/panel.h"
 #include "app/stringgrid.h"
@@ -23,7 +22,9 @@ QByteArray Records(int count) {
     return bytes;
 }
 
-QString Cell(TForm1& form, int col, int row) { return QString::fromStdString(std::string(form.Store().Cell(col, row))); }
+QString Cell(TForm1& form, int col, int row) {
+    return QString::fromStdString(std::string(form.Store().Cell(col, row)));
+}
 
 bool HasFocus(QWidget* widget) {
     QWidget* focus = QApplication::focusWidget();
@@ -45,12 +46,8 @@ private:
     }
 
 private slots:
-    void init() {
-        SetUpWindowTest();
-    }
-    void cleanup() {
-        TearDownWindowTest();
-    }
+    void init() { SetUpWindowTest(); }
+    void cleanup() { TearDownWindowTest(); }
 
     void startUpLoadsTheDataFile_data() {
         QTest::addColumn<QByteArray>("file");  // null: no data file
@@ -73,7 +70,8 @@ private slots:
         QCOMPARE(form->Store().RowCount(), rowCount);
         if (rowCount > 10) QCOMPARE(Cell(*form, 0, rowCount - 2), QStringLiteral("Stock12"));
 
-        const QStringList headers{" Stock", " Shares", " Buy ", " B.total", " Sell", " S.total", " Profit $", " Profit %"};
+        const QStringList headers{" Stock", " Shares",  " Buy ",     " B.total",
+                                  " Sell",  " S.total", " Profit $", " Profit %"};
         for (int col = 0; col < 8; ++col) QCOMPARE(Cell(*form, col, 0), headers[col]);
     }
 
@@ -96,6 +94,7 @@ private slots:
         QTest::addColumn<QString>("parent");
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("text");
+        // clang-format off
         QTest::newRow("StringGrid1") << "StringGrid1" << "Form1" << QRect(0, 0, 611, 257) << "";
         QTest::newRow("Panel2") << "Panel2" << "Form1" << QRect(0, 257, 611, 49) << "";
         QTest::newRow("StatusBar1") << "StatusBar1" << "Form1" << QRect(0, 306, 611, 19) << "";
@@ -105,6 +104,7 @@ private slots:
         QTest::newRow("Button2") << "Button2" << "Panel2" << QRect(296, 11, 76, 28) << "Save";
         QTest::newRow("Button1") << "Button1" << "Panel2" << QRect(381, 11, 76, 28) << "Exit";
         QTest::newRow("Comission") << "Comission" << "Panel2" << QRect(72, 12, 57, 24) << "     9,99";
+        // clang-format on
     }
     void controlsAsDesigned() {
         QFETCH(QString, name);
@@ -354,12 +354,14 @@ private slots:
         QTest::addColumn<QString>("commission");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("row1");  // columns 1 to 7 after the failure
+        // clang-format off
         QTest::newRow("commission of blanks")
             << "   " << "Invalid variant type conversion."
             << QStringList{"0", "0", "old", "0", "old", "old", "old"};
         QTest::newRow("zero commission, empty row")
             << "0" << "Invalid floating point operation."
             << QStringList{"0", "0", "0", "0", "0", "0", "old"};
+        // clang-format on
     }
     void evaluationFailureShowsTheErrorBox() {
         QFETCH(QString, commission);

@@ -39,8 +39,8 @@ QByteArray Cell(TForm1& form, int col, int row) {
 const QByteArray SpareRow = ";;;;;;;#";
 
 // Old single-byte names beside bytes that are no character in UTF-8.
-const QByteArray SingleByteFile = QByteArray("Soci\xE9t\xE9;10;;\x80;;\x81;\xFF;", 27) + QByteArray("a\0b#", 4) +
-                                  QByteArray("\x80;;;;;;;\xFF#");
+const QByteArray SingleByteFile =
+    QByteArray("Soci\xE9t\xE9;10;;\x80;;\x81;\xFF;", 27) + QByteArray("a\0b#", 4) + QByteArray("\x80;;;;;;;\xFF#");
 
 // Types characters QTest has no key for, too.
 void TypeText(QWidget* widget, const QString& text) {
@@ -58,7 +58,8 @@ QString InChild(const std::function<QString()>& body) {
         QFile name(tasks.filePath(task + QStringLiteral("/comm")));
         if (task.toInt() == ::getpid() || !name.open(QIODevice::ReadOnly)) continue;
         const QByteArray thread = name.readAll().trimmed();
-        if (thread != "QtTest Watchdog") return QStringLiteral("can't fork beside thread %1").arg(QString::fromUtf8(thread));
+        if (thread != "QtTest Watchdog")
+            return QStringLiteral("can't fork beside thread %1").arg(QString::fromUtf8(thread));
     }
     int channel[2];
     if (::pipe(channel) != 0) return QStringLiteral("pipe failed");
@@ -96,20 +97,16 @@ private:
     }
 
 private slots:
-    void init() {
-        SetUpWindowTest();
-    }
-    void cleanup() {
-        TearDownWindowTest();
-    }
+    void init() { SetUpWindowTest(); }
+    void cleanup() { TearDownWindowTest(); }
 
     void singleByteTextsShownEditedAndKept_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QByteArray>("saved");
         QTest::newRow("nothing typed") << QString() << SingleByteFile + SpareRow;
         QTest::newRow("a letter stays single-byte") << "X" << QByteArray(SingleByteFile).insert(7, 'X') + SpareRow;
-        QTest::newRow("the euro sign has a byte") << QString(QChar(0x20AC))
-                                                  << QByteArray(SingleByteFile).insert(7, '\x80') + SpareRow;
+        QTest::newRow("the euro sign has a byte")
+            << QString(QChar(0x20AC)) << QByteArray(SingleByteFile).insert(7, '\x80') + SpareRow;
         QTest::newRow("Cyrillic turns the cell into UTF-8")
             << QString(QChar(0x0416))
             << QByteArray(SingleByteFile).replace(0, 7, "Soci\xC3\xA9t\xC3\xA9\xD0\x96") + SpareRow;
@@ -236,7 +233,8 @@ private slots:
         QCOMPARE(::chmod(".", 0555), 0);
 
         const QString answer = InChild([&] {
-            if (::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) return QStringLiteral("setuid failed");
+            if (::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
+                return QStringLiteral("setuid failed");
             auto form = ShowForm();
             const Controls controls(*form);
             boxes_ = FakeDialogs();

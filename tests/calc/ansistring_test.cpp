@@ -40,8 +40,7 @@ const SubStringCase SubStringCases[] = {
 
 class SubStringTest : public ::testing::TestWithParam<SubStringCase> {};
 
-TEST_P(SubStringTest, ClipsToTheText)
-{
+TEST_P(SubStringTest, ClipsToTheText) {
     const auto& c = GetParam();
     EXPECT_EQ(AnsiString(c.text).SubString(c.start, c.count).str(), c.expected);
 }
@@ -75,8 +74,7 @@ const CompareCase CompareCases[] = {
 
 class CompareTest : public ::testing::TestWithParam<CompareCase> {};
 
-TEST_P(CompareTest, ComparesUnsignedBytes)
-{
+TEST_P(CompareTest, ComparesUnsignedBytes) {
     const auto& c = GetParam();
     const AnsiString left(c.left);
     const AnsiString right(c.right);
@@ -90,4 +88,4 @@ TEST_P(CompareTest, ComparesUnsignedBytes)
 INSTANTIATE_TEST_SUITE_P(AnsiString, CompareTest, ::testing::ValuesIn(CompareCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
+}  // namespace

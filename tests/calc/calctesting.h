@@ -25,18 +25,15 @@ inline std::ostream& operator<<(std::ostream& os, const Separators& s) { return 
 // Any table row with a name prints as that name; a test file brings it in
 // with `using calctesting::operator<<;` so GoogleTest finds it.
 template <class Case>
-    requires requires(const Case& c) { c.name; }
-std::ostream& operator<<(std::ostream& os, const Case& c) {
-    return os << c.name;
-}
+requires requires(const Case& c) { c.name; }
+std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
 
 // Test texts are written for a comma as decimal separator and a point as
 // thousands separator; under the other setting the two characters swap, so
 // one table serves both: "1.000,5" becomes "1,000.5".
 inline std::string InCurrentSeparators(std::string_view commaText) {
     std::string text(commaText);
-    if (NumberFormatSettings::Current().DecimalSeparator == ',')
-        return text;
+    if (NumberFormatSettings::Current().DecimalSeparator == ',') return text;
     for (char& c : text) {
         if (c == ',')
             c = '.';
@@ -77,4 +74,4 @@ inline const Failure Overflow{&typeid(EOverflow), "Floating point overflow"};
 
 inline std::string TypeName(const std::type_info* type) { return type ? type->name() : "nothing"; }
 
-} // namespace calctesting
+}  // namespace calctesting

@@ -21,8 +21,8 @@ using calctesting::Failure;
 using calctesting::InvalidOp;
 using calctesting::NoFailure;
 using calctesting::Overflow;
-using calctesting::ZeroDivide;
 using calctesting::TypeName;
+using calctesting::ZeroDivide;
 
 constexpr long double Max = LDBL_MAX;
 constexpr long double Inf = std::numeric_limits<long double>::infinity();
@@ -33,7 +33,7 @@ struct OperationCase {
     const char* name;
     std::function<long double()> operation;
     Failure failure;
-    long double result; // when no failure
+    long double result;  // when no failure
 };
 
 const OperationCase OperationCases[] = {
@@ -84,8 +84,7 @@ const OperationCase OperationCases[] = {
 
 class CheckedOperationTest : public ::testing::TestWithParam<OperationCase> {};
 
-TEST_P(CheckedOperationTest, RaisesTheFaultOrGivesTheResult)
-{
+TEST_P(CheckedOperationTest, RaisesTheFaultOrGivesTheResult) {
     const auto& c = GetParam();
     long double result = 0;
     const auto thrown = CatchFailure([&] { result = c.operation(); });
@@ -100,11 +99,10 @@ INSTANTIATE_TEST_SUITE_P(CheckedFloat, CheckedOperationTest, ::testing::ValuesIn
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The error box and the evaluation treat every arithmetic fault as one family.
-TEST(CheckedFloat, FaultsShareTheMathErrorBase)
-{
+TEST(CheckedFloat, FaultsShareTheMathErrorBase) {
     EXPECT_THROW(CheckedDivide(1.0L, 0.0L), EMathError);
     EXPECT_THROW(CheckedDivide(0.0L, 0.0L), EExternal);
     EXPECT_THROW(NarrowToSingle(1e39L), EMathError);
 }
 
-} // namespace
+}  // namespace

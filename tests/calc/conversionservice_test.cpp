@@ -225,10 +225,9 @@ class RoundTrip : public ::testing::TestWithParam<Separators> {};
 
 TEST_P(RoundTrip, EdgeValues) {
     ScopedFormatSettings settings(GetParam().decimal, GetParam().thousands);
-    const double values[] = {0.0,  -0.0,    DBL_MAX,    -DBL_MAX,   DBL_MIN, -DBL_MIN, 999999999999999.9,
-                             1e15, 1e-5,    0.0001,     123456789012345.0, 0.1, 133.74,  -19.98};
-    for (const double x : values)
-        ExpectRoundTrip(x);
+    const double values[] = {0.0,  -0.0, DBL_MAX, -DBL_MAX,          DBL_MIN, -DBL_MIN, 999999999999999.9,
+                             1e15, 1e-5, 0.0001,  123456789012345.0, 0.1,     133.74,   -19.98};
+    for (const double x : values) ExpectRoundTrip(x);
 }
 
 TEST_P(RoundTrip, GeneratedDoubles) {
@@ -242,8 +241,7 @@ TEST_P(RoundTrip, GeneratedDoubles) {
         const std::uint64_t sign = static_cast<std::uint64_t>(i & 1) << 63;
         ExpectRoundTrip(std::bit_cast<double>(sign | exponent(random) << 52 | fraction(random)));
         ExpectRoundTrip(amount(random));
-        if (HasFatalFailure())
-            return;
+        if (HasFatalFailure()) return;
     }
 }
 
@@ -304,8 +302,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CastToSingleTable, ::testing::ValuesIn(SingleCas
 // through QUILLBARN_DIFFERENTIAL_COUNT for a longer run.
 
 int DifferentialCount() {
-    if (const char* count = std::getenv("QUILLBARN_DIFFERENTIAL_COUNT"))
-        return std::atoi(count);
+    if (const char* count = std::getenv("QUILLBARN_DIFFERENTIAL_COUNT")) return std::atoi(count);
     return 200'000;
 }
 
@@ -326,14 +323,12 @@ TEST(TextToNumber, AgreesWithFromCharsOnGeneratedTexts) {
         std::string whole = digits(below(longest + 1), below(6) == 0);
         std::string fraction = below(3) == 0 ? std::string() : digits(below(longest + 1), true);
         const bool point = !fraction.empty() || below(4) == 0;
-        if (whole.empty() && fraction.empty())
-            whole = digits(1 + below(3), true);
+        if (whole.empty() && fraction.empty()) whole = digits(1 + below(3), true);
         const int sign = below(3);
         std::string exponent;
         if (below(4) == 0) {
             exponent = std::to_string(below(5) == 0 ? below(340) : below(40));
-            if (below(2) == 0)
-                exponent.insert(0, "-");
+            if (below(2) == 0) exponent.insert(0, "-");
         }
 
         std::string text(static_cast<std::size_t>(below(3)), ' ');
@@ -359,8 +354,7 @@ TEST(TextToNumber, AgreesWithFromCharsOnGeneratedTexts) {
         double expected = 0;
         const auto [ptr, ec] = std::from_chars(c.data(), c.data() + c.size(), expected);
         ASSERT_EQ(ptr, c.data() + c.size()) << c;
-        if (ec != std::errc())
-            continue; // beyond the double range: rules of their own, tested above
+        if (ec != std::errc()) continue;  // beyond the double range: rules of their own, tested above
         const double read = TextToNumber(text);
         ASSERT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(expected))
             << "'" << text << "' read as " << std::hexfloat << read << ", expected " << expected;
@@ -374,8 +368,8 @@ TEST(TextToNumber, AgreesWithFromCharsOnGeneratedTexts) {
 // worked out).
 TEST(NumberToText, ReadBackIsWhatTheTextReadsAs) {
     std::mt19937_64 random(20241216);
-    std::vector<double> values = {0.0,   -0.0,     1247.49,  -13.73,  133.74, 1e15,     999999999999999.0, 1e16,
-                                  0.001, 0.000999, -0.0012345, 1.0 / 3, 2e-5,   123456.0, 1e14 + 0.5,       -9.99};
+    std::vector<double> values = {0.0,   -0.0,     1247.49,    -13.73,  133.74, 1e15,     999999999999999.0, 1e16,
+                                  0.001, 0.000999, -0.0012345, 1.0 / 3, 2e-5,   123456.0, 1e14 + 0.5,        -9.99};
     for (int i = 0; i < 3000; ++i) {
         values.push_back(std::bit_cast<double>(random()));
         // Mostly the sizes of prices and totals, with their long tails of digits.
@@ -391,15 +385,13 @@ TEST(NumberToText, ReadBackIsWhatTheTextReadsAs) {
         ScopedFormatSettings scoped(setting.decimal, setting.thousands);
         int workedOut = 0;
         for (const double value : values) {
-            if (!std::isfinite(value))
-                continue;
+            if (!std::isfinite(value)) continue;
             char buffer[NumberTextBufferSize];
             std::optional<double> readBack;
             const char* end = NumberToText(value, buffer, readBack);
             const std::string text(static_cast<const char*>(buffer), end);
             ASSERT_EQ(text, NumberToText(value).str());
-            if (!readBack)
-                continue;
+            if (!readBack) continue;
             ++workedOut;
             const double read = TextToNumber(AnsiString(text));
             ASSERT_EQ(std::bit_cast<std::uint64_t>(*readBack), std::bit_cast<std::uint64_t>(read))
@@ -410,4 +402,4 @@ TEST(NumberToText, ReadBackIsWhatTheTextReadsAs) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -116,8 +116,7 @@ TEST_P(ScanTable, Reads) {
     const ScanCase& c = GetParam();
     const DecimalScanner::Result result = DecimalScanner(c.grammar, c.decimal, c.thousands).Scan(c.text);
     ASSERT_EQ(result.accepted, c.expected.accepted);
-    if (!result.accepted)
-        return;
+    if (!result.accepted) return;
     EXPECT_EQ(result.negative, c.expected.negative);
     EXPECT_EQ(result.significand, c.expected.significand);
     EXPECT_EQ(result.exponent, c.expected.exponent);
@@ -155,16 +154,15 @@ TEST_P(RunsTable, KeepsEveryDigit) {
     EXPECT_EQ(result.integerDigits, c.integerDigits);
     EXPECT_EQ(result.fractionDigits, c.fractionDigits);
     EXPECT_EQ(result.writtenExponent, c.writtenExponent);
-    const std::string cSyntax =
-        DecimalScanner::ReadCSyntax(result.integerDigits, result.fractionDigits, result.writtenExponent,
-                                    [](const char* first, const char* last) {
-                                        EXPECT_EQ(*last, '\0');
-                                        return std::string(first, last);
-                                    });
+    const std::string cSyntax = DecimalScanner::ReadCSyntax(
+        result.integerDigits, result.fractionDigits, result.writtenExponent, [](const char* first, const char* last) {
+            EXPECT_EQ(*last, '\0');
+            return std::string(first, last);
+        });
     EXPECT_EQ(cSyntax, c.cSyntax);
 }
 
 INSTANTIATE_TEST_SUITE_P(DecimalScanner, RunsTable, ::testing::ValuesIn(RunsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
+}  // namespace

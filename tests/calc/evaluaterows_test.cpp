@@ -64,7 +64,8 @@ void ExpectRows(const GridStore& grid, const std::vector<Row>& rows) {
     for (int c = 0; c < GridStore::ColCount; ++c) EXPECT_EQ(grid.Cell(c, 0), Headers[c]);
     for (std::size_t r = 0; r < rows.size(); ++r)
         for (int c = 0; c < GridStore::ColCount; ++c)
-            EXPECT_EQ(std::string(grid.Cell(c, static_cast<int>(r) + 1)), rows[r][c]) << "col " << c << " row " << r + 1;
+            EXPECT_EQ(std::string(grid.Cell(c, static_cast<int>(r) + 1)), rows[r][c])
+                << "col " << c << " row " << r + 1;
 }
 
 struct RunCase {
@@ -405,20 +406,27 @@ std::string Decimal(std::string whole, char separator, const char* fraction) {
 
 std::vector<Row> GeneratedRows(std::mt19937& random, char decimal, int count) {
     const char other = decimal == ',' ? '.' : ',';
-    const std::vector<std::string> shares = {"",   "10", "100", Decimal("1", decimal, "5"), "0", "-3", " 7 ",
+    const std::vector<std::string> shares = {"",   "10",   "100",  Decimal("1", decimal, "5"), "0", "-3", " 7 ",
                                              "33", "2000", "1E200"};
-    const std::vector<std::string> prices = {"",        Decimal("12", decimal, "375"), "13",        "12 3/8",
-                                             "10 1/2",  "1/2",                         "0",         Decimal("-9", decimal, "99"),
-                                             "300 7/8", Decimal("31", decimal, "5"),   " 1/2  1/4", Decimal("1", decimal, "000"),
-                                             // Totals with more than fifteen digits, which their texts round.
-                                             "1/3",     "2 2/7",                       Decimal("0", decimal, "1"), Decimal("0", decimal, "7"),
-                                             "1E200"};
-    const std::vector<std::string> failing = {"abc", "12 3/", "1 1/0", "1E300", "13x", "1E40", Decimal("1", other, "5")};
-    const std::vector<std::string> old = {"", "old", Decimal("1247", decimal, "49"), Decimal("-3", decimal, "40981234567891")};
+    const std::vector<std::string> prices = {
+        "", Decimal("12", decimal, "375"), "13", "12 3/8", "10 1/2", "1/2", "0", Decimal("-9", decimal, "99"),
+        "300 7/8", Decimal("31", decimal, "5"), " 1/2  1/4", Decimal("1", decimal, "000"),
+        // Totals with more than fifteen digits, which their texts round.
+        "1/3", "2 2/7", Decimal("0", decimal, "1"), Decimal("0", decimal, "7"), "1E200"};
+    const std::vector<std::string> failing = {
+        "abc", "12 3/", "1 1/0", "1E300", "13x", "1E40", Decimal("1", other, "5")};
+    const std::vector<std::string> old = {"", "old", Decimal("1247", decimal, "49"),
+                                          Decimal("-3", decimal, "40981234567891")};
     std::vector<Row> rows;
     for (int i = 0; i < count; ++i) {
-        Row row = {"IBM", Pick(random, shares), Pick(random, prices), Pick(random, old),
-                   Pick(random, prices), Pick(random, old), Pick(random, old), Pick(random, old)};
+        Row row = {"IBM",
+                   Pick(random, shares),
+                   Pick(random, prices),
+                   Pick(random, old),
+                   Pick(random, prices),
+                   Pick(random, old),
+                   Pick(random, old),
+                   Pick(random, old)};
         // Now and then a text that stops the run, in any input column.
         if (random() % 12 == 0) row[std::array{1, 2, 4}[random() % 3]] = Pick(random, failing);
         rows.push_back(row);
@@ -471,9 +479,8 @@ TEST(EvaluateRows, RowsSharedWithASecondThreadMatchTheWriteByWriteRun) {
         const char decimal = round % 2 ? ',' : '.';
         ScopedFormatSettings settings(decimal, decimal == ',' ? '.' : ',');
         const std::vector<std::string> shares = {"", "10", "100", "7", "33", Decimal("1", decimal, "5")};
-        const std::vector<std::string> prices = {"",      Decimal("12", decimal, "375"), "13",
-                                                 "12 3/8", "1/3",                         "2 2/7",
-                                                 Decimal("0", decimal, "1")};
+        const std::vector<std::string> prices = {"",      Decimal("12", decimal, "375"), "13", "12 3/8", "1/3",
+                                                 "2 2/7", Decimal("0", decimal, "1")};
         const std::vector<std::string> failing = {"abc", "12 3/", "1 1/0", "13x"};
         std::vector<Row> rows(9000 + random() % 3000);
         for (Row& row : rows)

@@ -41,8 +41,7 @@ const LocaleCase LocaleCases[] = {
 
 class FromLocaleStringsTest : public ::testing::TestWithParam<LocaleCase> {};
 
-TEST_P(FromLocaleStringsTest, TakesOneByteSettingsOnly)
-{
+TEST_P(FromLocaleStringsTest, TakesOneByteSettingsOnly) {
     const auto& c = GetParam();
     const NumberFormatSettings settings = NumberFormatSettings::FromLocaleStrings(c.decimal, c.thousands);
     EXPECT_EQ(settings.DecimalSeparator, c.expectedDecimal);
@@ -52,8 +51,7 @@ TEST_P(FromLocaleStringsTest, TakesOneByteSettingsOnly)
 INSTANTIATE_TEST_SUITE_P(NumberFormatSettings, FromLocaleStringsTest, ::testing::ValuesIn(LocaleCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(NumberFormatSettings, DefaultsArePointAndComma)
-{
+TEST(NumberFormatSettings, DefaultsArePointAndComma) {
     const NumberFormatSettings settings;
     EXPECT_EQ(settings.DecimalSeparator, '.');
     EXPECT_EQ(settings.ThousandSeparator, ',');
@@ -61,8 +59,7 @@ TEST(NumberFormatSettings, DefaultsArePointAndComma)
     EXPECT_EQ(NumberFormatSettings::Current().ThousandSeparator, ',');
 }
 
-TEST(NumberFormatSettings, ScopedSettingsRestoreOnExit)
-{
+TEST(NumberFormatSettings, ScopedSettingsRestoreOnExit) {
     {
         ScopedFormatSettings outer(',', '.');
         {
@@ -79,8 +76,7 @@ TEST(NumberFormatSettings, ScopedSettingsRestoreOnExit)
 
 // A change of the regional settings while the program runs applies to the
 // very next conversion.
-TEST(NumberFormatSettings, ChangeTakesEffectForTheNextConversion)
-{
+TEST(NumberFormatSettings, ChangeTakesEffectForTheNextConversion) {
     ScopedFormatSettings restore(NumberFormatSettings::Current());
     NumberFormatSettings::SetCurrent(NumberFormatSettings::FromLocaleStrings(",", "."));
     EXPECT_EQ(ParseDecimalText("12,5"), 12.5L);
@@ -93,4 +89,4 @@ TEST(NumberFormatSettings, ChangeTakesEffectForTheNextConversion)
     EXPECT_EQ(FormatFixed2(2.5).str(), "2.50");
 }
 
-} // namespace
+}  // namespace

@@ -46,8 +46,7 @@ private:
 };
 
 template <class Info>
-std::string CaseName(const Info& info)
-{
+std::string CaseName(const Info& info) {
     return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
 }
 
@@ -93,8 +92,7 @@ const ParseCase ParseCases[] = {
 
 using ParseTest = UnderBothSeparators<ParseCase>;
 
-TEST_P(ParseTest, ReadsTheValue)
-{
+TEST_P(ParseTest, ReadsTheValue) {
     const long double value = ParseDecimalText(InCurrentSeparators(Row().text));
     EXPECT_EQ(value, Row().value);
 }
@@ -142,8 +140,7 @@ const RejectCase RejectCases[] = {
 
 using RejectTest = UnderBothSeparators<RejectCase>;
 
-TEST_P(RejectTest, FailsWithTheWholeTextInTheMessage)
-{
+TEST_P(RejectTest, FailsWithTheWholeTextInTheMessage) {
     const std::string text = InCurrentSeparators(Row().text);
     const auto thrown = CatchFailure([&] { ParseDecimalText(text); });
     EXPECT_EQ(TypeName(thrown.type), TypeName(&typeid(EConvertError)));
@@ -154,8 +151,7 @@ INSTANTIATE_TEST_SUITE_P(ParseDecimalText, RejectTest,
                          ::testing::Combine(::testing::ValuesIn(RejectCases), BothSeparators),
                          [](const auto& info) { return CaseName(info); });
 
-TEST(ParseDecimalText, RejectionMessageQuotesTheTextAsGiven)
-{
+TEST(ParseDecimalText, RejectionMessageQuotesTheTextAsGiven) {
     ScopedFormatSettings comma(',', '.');
     const auto thrown = CatchFailure([] { ParseDecimalText("abc"); });
     EXPECT_EQ(thrown.message, "'abc' is not a valid floating point value");
@@ -170,15 +166,13 @@ protected:
     ScopedFormatSettings settings{GetParam().decimal, GetParam().thousands};
 };
 
-TEST_P(ParsePropertyTest, MatchesCorrectlyRoundedConversion)
-{
+TEST_P(ParsePropertyTest, MatchesCorrectlyRoundedConversion) {
     const locale_t classic = newlocale(LC_ALL_MASK, "C", locale_t{});
     std::mt19937_64 random(20240611);
     auto below = [&](int bound) { return static_cast<int>(random() % static_cast<std::uint64_t>(bound)); };
     auto digits = [&](int count) {
         std::string s;
-        for (int i = 0; i < count; ++i)
-            s.push_back(static_cast<char>('0' + below(10)));
+        for (int i = 0; i < count; ++i) s.push_back(static_cast<char>('0' + below(10)));
         return s;
     };
     for (int i = 0; i < 4000; ++i) {
@@ -189,8 +183,7 @@ TEST_P(ParsePropertyTest, MatchesCorrectlyRoundedConversion)
         const bool separator = below(3) != 0;
         std::string fraction = separator ? digits(typical ? below(4) : below(30)) : "";
         std::string mantissa = integer + (separator ? "." : "") + fraction;
-        if (integer.empty() && fraction.empty())
-            mantissa = "7";
+        if (integer.empty() && fraction.empty()) mantissa = "7";
         std::string exponent;
         if (!typical && below(2)) {
             const int magnitude = below(4) == 0 ? below(5000) : below(40);
@@ -202,8 +195,7 @@ TEST_P(ParsePropertyTest, MatchesCorrectlyRoundedConversion)
 
         std::string text = reference;
         for (char& c : text)
-            if (c == '.')
-                c = GetParam().decimal;
+            if (c == '.') c = GetParam().decimal;
         if (__builtin_isinf(expected)) {
             EXPECT_THROW(ParseDecimalText(text), EConvertError) << text;
         } else {
@@ -255,13 +247,13 @@ const FormCase FormCases[] = {
     {"PowerOfTen", 1e15L, 15, 9999, "1", 16, false},
     {"EstimateTooHigh", 0x1p-681, 15, 9999, "996719495109757", -205, false},
     {"LargestExtended", LDBL_MAX, 15, 9999, "118973149535723", 4933, false},
-    {"SmallestDenormalExtended", std::numeric_limits<long double>::denorm_min(), 15, 9999, "364519953188247", -4950, false},
+    {"SmallestDenormalExtended", std::numeric_limits<long double>::denorm_min(), 15, 9999, "364519953188247", -4950,
+     false},
 };
 
 class FormTest : public ::testing::TestWithParam<FormCase> {};
 
-TEST_P(FormTest, GivesDigitsAndExponent)
-{
+TEST_P(FormTest, GivesDigitsAndExponent) {
     const auto& c = GetParam();
     const DecimalForm form = MakeDecimalForm(c.value, c.precision, c.decimals);
     EXPECT_EQ(std::string(form.Digits, form.DigitCount), c.digits);
@@ -272,8 +264,7 @@ TEST_P(FormTest, GivesDigitsAndExponent)
 INSTANTIATE_TEST_SUITE_P(MakeDecimalForm, FormTest, ::testing::ValuesIn(FormCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(MakeDecimalForm, MarksInfinityAndNotANumber)
-{
+TEST(MakeDecimalForm, MarksInfinityAndNotANumber) {
     const DecimalForm negativeInfinity = MakeDecimalForm(-Inf, 15, 9999);
     EXPECT_EQ(negativeInfinity.Exponent, DecimalForm::InfinityExponent);
     EXPECT_TRUE(negativeInfinity.Negative);
@@ -286,23 +277,20 @@ TEST(MakeDecimalForm, MarksInfinityAndNotANumber)
 // Integers below 10^18 are exact in extended and scale exactly, so all their
 // digits must come out unchanged, also around powers of two and of ten where
 // the digit-count estimate is off.
-TEST(MakeDecimalForm, KeepsEveryDigitOfIntegersBelowTenToTheEighteen)
-{
+TEST(MakeDecimalForm, KeepsEveryDigitOfIntegersBelowTenToTheEighteen) {
     std::mt19937_64 random(7);
     std::vector<std::uint64_t> values;
     for (std::uint64_t p = 1; p < 1000000000000000000ULL; p *= 10)
         values.insert(values.end(), {p, p - 1 + (p == 1), p + 1, 9 * p, 9 * p + 1});
     for (int bit = 0; bit < 60; ++bit)
-        values.insert(values.end(), {std::uint64_t{1} << bit, (std::uint64_t{1} << bit) + 1, (std::uint64_t{2} << bit) - 1});
-    for (int i = 0; i < 3000; ++i)
-        values.push_back(random() % 1000000000000000000ULL >> (random() % 60));
+        values.insert(values.end(),
+                      {std::uint64_t{1} << bit, (std::uint64_t{1} << bit) + 1, (std::uint64_t{2} << bit) - 1});
+    for (int i = 0; i < 3000; ++i) values.push_back(random() % 1000000000000000000ULL >> (random() % 60));
     for (const std::uint64_t value : values) {
-        if (value == 0 || value >= 1000000000000000000ULL)
-            continue;
+        if (value == 0 || value >= 1000000000000000000ULL) continue;
         std::string expected = std::to_string(value);
         const int length = static_cast<int>(expected.size());
-        while (expected.back() == '0')
-            expected.pop_back();
+        while (expected.back() == '0') expected.pop_back();
         const DecimalForm form = MakeDecimalForm(static_cast<long double>(value), 18, 9999);
         EXPECT_EQ(std::string(form.Digits, form.DigitCount), expected) << value;
         EXPECT_EQ(form.Exponent, length) << value;
@@ -311,8 +299,7 @@ TEST(MakeDecimalForm, KeepsEveryDigitOfIntegersBelowTenToTheEighteen)
 
 // Over the whole extended range, the 18 digits lie within one unit of the
 // exact expansion's (the tolerance of scaling with rounded powers of ten).
-TEST(MakeDecimalForm, EighteenDigitsWithinOneUnitOverTheWholeRange)
-{
+TEST(MakeDecimalForm, EighteenDigitsWithinOneUnitOverTheWholeRange) {
     std::mt19937_64 random(11);
     for (int i = 0; i < 4000; ++i) {
         // Random significand with the integer bit set (or clear, for the
@@ -320,8 +307,7 @@ TEST(MakeDecimalForm, EighteenDigitsWithinOneUnitOverTheWholeRange)
         const int field = static_cast<int>(random() % 0x7FFF);
         std::uint64_t significand = random();
         significand = field == 0 ? (significand >> 1) >> (random() % 63) : significand | (std::uint64_t{1} << 63);
-        if (significand == 0)
-            continue;
+        if (significand == 0) continue;
         unsigned char bytes[sizeof(long double)] = {};
         std::memcpy(bytes, &significand, 8);
         const std::uint16_t signAndExponent = static_cast<std::uint16_t>(field);
@@ -331,7 +317,7 @@ TEST(MakeDecimalForm, EighteenDigitsWithinOneUnitOverTheWholeRange)
 
         char buffer[64];
         const auto end = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific, 17).ptr;
-        const std::string exact(buffer, end); // d.ddddddddddddddddde±ppp
+        const std::string exact(buffer, end);  // d.ddddddddddddddddde±ppp
         std::uint64_t expectedDigits = std::stoull(exact.substr(0, 1) + exact.substr(2, 17));
         int expectedExponent = std::stoi(exact.substr(20)) + 1;
 
@@ -394,8 +380,7 @@ const FormatCase GeneralCases[] = {
 
 using GeneralTest = UnderBothSeparators<FormatCase>;
 
-TEST_P(GeneralTest, WritesTheText)
-{
+TEST_P(GeneralTest, WritesTheText) {
     EXPECT_EQ(FormatGeneralNumber(Row().value).str(), InCurrentSeparators(Row().text));
 }
 
@@ -443,13 +428,9 @@ const FormatCase FixedCases[] = {
 
 using FixedTest = UnderBothSeparators<FormatCase>;
 
-TEST_P(FixedTest, WritesTheText)
-{
-    EXPECT_EQ(FormatFixed2(Row().value).str(), InCurrentSeparators(Row().text));
-}
+TEST_P(FixedTest, WritesTheText) { EXPECT_EQ(FormatFixed2(Row().value).str(), InCurrentSeparators(Row().text)); }
 
-INSTANTIATE_TEST_SUITE_P(FormatFixed2, FixedTest,
-                         ::testing::Combine(::testing::ValuesIn(FixedCases), BothSeparators),
+INSTANTIATE_TEST_SUITE_P(FormatFixed2, FixedTest, ::testing::Combine(::testing::ValuesIn(FixedCases), BothSeparators),
                          [](const auto& info) { return CaseName(info); });
 
-} // namespace
+}  // namespace

@@ -86,13 +86,11 @@ TEST_P(PriceNotationTable, Scan) {
     PriceScanState state;
     const Thrown thrown = CatchFailure([&] {
         for (int position = 1; position <= text.Length() + 2; ++position)
-            if (const auto price = ScanPricePosition(text, position, state))
-                yielded.push_back(price->str());
+            if (const auto price = ScanPricePosition(text, position, state)) yielded.push_back(price->str());
     });
 
     std::vector<std::string> expected;
-    for (const char* price : c.prices)
-        expected.push_back(InCurrentSeparators(price));
+    for (const char* price : c.prices) expected.push_back(InCurrentSeparators(price));
     EXPECT_EQ(yielded, expected);
     EXPECT_EQ(TypeName(thrown.type), TypeName(c.failure.type));
     EXPECT_EQ(thrown.message, c.failure.type ? InCurrentSeparators(c.failure.message) : "");
@@ -131,4 +129,4 @@ TEST(ParsePriceNotation, CutsAtTheGivenPositions) {
     EXPECT_EQ(ParsePriceNotation(digits, 4, 1).str(), "2,5");  // whole "1", numerator "12"
 }
 
-} // namespace
+}  // namespace

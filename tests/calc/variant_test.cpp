@@ -26,16 +26,16 @@ struct Operand {
 
     Variant Make() const {
         switch (kind) {
-        case VariantKind::Integer:
-            return Variant(static_cast<std::int32_t>(number));
-        case VariantKind::Single:
-            return Variant(static_cast<float>(number));
-        case VariantKind::Double:
-            return Variant(number);
-        case VariantKind::Text:
-            return Variant(AnsiString(InCurrentSeparators(text)));
-        case VariantKind::Empty:
-            break;
+            case VariantKind::Integer:
+                return Variant(static_cast<std::int32_t>(number));
+            case VariantKind::Single:
+                return Variant(static_cast<float>(number));
+            case VariantKind::Double:
+                return Variant(number);
+            case VariantKind::Text:
+                return Variant(AnsiString(InCurrentSeparators(text)));
+            case VariantKind::Empty:
+                break;
         }
         return Variant();
     }
@@ -49,29 +49,29 @@ Operand T(const char* text) { return {VariantKind::Text, 0, text}; }
 
 Variant Apply(const Variant& left, char op, const Variant& right) {
     switch (op) {
-    case '+':
-        return left + right;
-    case '-':
-        return left - right;
-    case '*':
-        return left * right;
-    default:
-        return left / right;
+        case '+':
+            return left + right;
+        case '-':
+            return left - right;
+        case '*':
+            return left * right;
+        default:
+            return left / right;
     }
 }
 
 const char* KindName(VariantKind kind) {
     switch (kind) {
-    case VariantKind::Empty:
-        return "Empty";
-    case VariantKind::Integer:
-        return "Integer";
-    case VariantKind::Single:
-        return "Single";
-    case VariantKind::Double:
-        return "Double";
-    case VariantKind::Text:
-        return "Text";
+        case VariantKind::Empty:
+            return "Empty";
+        case VariantKind::Integer:
+            return "Integer";
+        case VariantKind::Single:
+            return "Single";
+        case VariantKind::Double:
+            return "Double";
+        case VariantKind::Text:
+            return "Text";
     }
     return "?";
 }
@@ -108,16 +108,16 @@ const KindCase KindCases[] = {
 
 Variant MakeOfKind(VariantKind kind, int value) {
     switch (kind) {
-    case VariantKind::Integer:
-        return Variant(static_cast<std::int32_t>(value));
-    case VariantKind::Single:
-        return Variant(static_cast<float>(value));
-    case VariantKind::Double:
-        return Variant(static_cast<double>(value));
-    case VariantKind::Text:
-        return Variant(AnsiString(std::to_string(value)));
-    case VariantKind::Empty:
-        break;
+        case VariantKind::Integer:
+            return Variant(static_cast<std::int32_t>(value));
+        case VariantKind::Single:
+            return Variant(static_cast<float>(value));
+        case VariantKind::Double:
+            return Variant(static_cast<double>(value));
+        case VariantKind::Text:
+            return Variant(AnsiString(std::to_string(value)));
+        case VariantKind::Empty:
+            break;
     }
     return Variant();
 }
@@ -147,16 +147,16 @@ TEST_P(VariantKindTable, ResultKindAndValue) {
         const Variant result = Apply(left, step.op, right);
         ASSERT_EQ(KindName(result.Kind()), std::string(KindName(step.kind)));
         switch (result.Kind()) {
-        case VariantKind::Integer:
-            EXPECT_EQ(result.AsInteger(), step.value);
-            break;
-        case VariantKind::Double:
-            EXPECT_EQ(result.AsDouble(), step.value);
-            break;
-        default:
-            // Only text + text gives a text: the texts joined, no number.
-            EXPECT_EQ(result.AsText().str(), "63");
-            break;
+            case VariantKind::Integer:
+                EXPECT_EQ(result.AsInteger(), step.value);
+                break;
+            case VariantKind::Double:
+                EXPECT_EQ(result.AsDouble(), step.value);
+                break;
+            default:
+                // Only text + text gives a text: the texts joined, no number.
+                EXPECT_EQ(result.AsText().str(), "63");
+                break;
         }
     }
 }
@@ -324,18 +324,12 @@ struct ToTextCase {
 void PrintTo(const ToTextCase& c, std::ostream* os) { *os << c.name; }
 
 const ToTextCase ToTextCases[] = {
-    {"Total", D(133.74), "133,74", NoFailure},
-    {"Negative", D(-13.73), "-13,73", NoFailure},
-    {"Integral", D(100), "100", NoFailure},
-    {"FifteenDigits", D(1.0 / 3), "0,333333333333333", NoFailure},
-    {"Large", D(1e15), "1E15", NoFailure},
-    {"Small", D(-2.5e-7), "-2,5E-7", NoFailure},
-    {"NegativeZero", D(-0.0), "0", NoFailure},
-    {"IntegerKind", I(-42), "-42", NoFailure},
-    {"SingleKind", S(0.5f), "0,5", NoFailure},
-    {"TextIsItsOwnText", T("  not a number "), "  not a number ", NoFailure},
-    {"EmptyKind", E(), "", NoFailure},
-    {"Infinite", D(HUGE_VAL), "", ConversionFailure},
+    {"Total", D(133.74), "133,74", NoFailure}, {"Negative", D(-13.73), "-13,73", NoFailure},
+    {"Integral", D(100), "100", NoFailure},    {"FifteenDigits", D(1.0 / 3), "0,333333333333333", NoFailure},
+    {"Large", D(1e15), "1E15", NoFailure},     {"Small", D(-2.5e-7), "-2,5E-7", NoFailure},
+    {"NegativeZero", D(-0.0), "0", NoFailure}, {"IntegerKind", I(-42), "-42", NoFailure},
+    {"SingleKind", S(0.5f), "0,5", NoFailure}, {"TextIsItsOwnText", T("  not a number "), "  not a number ", NoFailure},
+    {"EmptyKind", E(), "", NoFailure},         {"Infinite", D(HUGE_VAL), "", ConversionFailure},
 };
 
 class VariantToText : public ::testing::TestWithParam<std::tuple<ToTextCase, Separators>> {};
@@ -403,4 +397,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, VariantToSingle,
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 
-} // namespace
+}  // namespace

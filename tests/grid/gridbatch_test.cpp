@@ -26,7 +26,9 @@ public:
         calls.push_back("count " + std::to_string(oldCount) + "->" + std::to_string(newCount) + " (store " +
                         std::to_string(store_.RowCount()) + ")");
     }
-    void ColumnMoved(int from, int to) override { calls.push_back("move " + std::to_string(from) + "->" + std::to_string(to)); }
+    void ColumnMoved(int from, int to) override {
+        calls.push_back("move " + std::to_string(from) + "->" + std::to_string(to));
+    }
     void CellsChanged(const ChangedCells& cells) override {
         std::string call = "changed ";
         call += std::to_string(cells.FirstRow());
@@ -208,7 +210,8 @@ TEST(ChangedCells, ContainsWhatWasAdded) {
         }
         for (int r = 0; r <= 80; ++r)
             for (int col = 0; col < GridStore::ColCount; ++col)
-                ASSERT_EQ(cells.Contains(col, r), model.count({col, r}) == 1) << "round " << round << " " << col << "," << r;
+                ASSERT_EQ(cells.Contains(col, r), model.count({col, r}) == 1)
+                    << "round " << round << " " << col << "," << r;
         if (model.empty()) {
             EXPECT_TRUE(cells.Empty());
             continue;

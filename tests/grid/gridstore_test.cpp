@@ -15,14 +15,18 @@ using namespace std::string_literals;
 
 class RecordingObserver : public GridObserver {
 public:
-    void CellChanged(int col, int row) override { calls.push_back("cell " + std::to_string(col) + "," + std::to_string(row)); }
+    void CellChanged(int col, int row) override {
+        calls.push_back("cell " + std::to_string(col) + "," + std::to_string(row));
+    }
     void RowsChanged(int first, int last) override {
         calls.push_back("rows " + std::to_string(first) + "-" + std::to_string(last));
     }
     void RowCountChanged(int oldCount, int newCount) override {
         calls.push_back("count " + std::to_string(oldCount) + "->" + std::to_string(newCount));
     }
-    void ColumnMoved(int from, int to) override { calls.push_back("move " + std::to_string(from) + "->" + std::to_string(to)); }
+    void ColumnMoved(int from, int to) override {
+        calls.push_back("move " + std::to_string(from) + "->" + std::to_string(to));
+    }
 
     std::vector<std::string> calls;
 };
@@ -64,17 +68,27 @@ struct StoreCase {
 
 void Apply(GridStore& store, const Op& op) {
     switch (op.kind) {
-    case Op::Set: store.SetCell(op.col, op.row, op.text); break;
-    case Op::Count: store.SetRowCount(op.arg); break;
-    case Op::Move: store.MoveColumn(op.col, op.arg); break;
-    case Op::SetRow: store.SetRowCells(op.row, op.rowTexts, op.mask); break;
-    case Op::Copy: store.SetCell(op.col, op.row, store.Cell(op.arg, op.arg2)); break;
+        case Op::Set:
+            store.SetCell(op.col, op.row, op.text);
+            break;
+        case Op::Count:
+            store.SetRowCount(op.arg);
+            break;
+        case Op::Move:
+            store.MoveColumn(op.col, op.arg);
+            break;
+        case Op::SetRow:
+            store.SetRowCells(op.row, op.rowTexts, op.mask);
+            break;
+        case Op::Copy:
+            store.SetCell(op.col, op.row, store.Cell(op.arg, op.arg2));
+            break;
     }
 }
 
 const std::string Binary = "a\0b\x80\xff\xe9z"s;  // NUL and bytes >= 0x80
-const std::string Long(200, 'L');                  // length needs a two-byte varint
-const std::string Longer(20000, 'M');              // and a three-byte one
+const std::string Long(200, 'L');                 // length needs a two-byte varint
+const std::string Longer(20000, 'M');             // and a three-byte one
 
 // Header-like texts in every column of row 1, so an edit that corrupts a
 // neighbour's length or bytes shows up.
@@ -100,7 +114,8 @@ std::vector<Expect> FullRowExpect(int row, bool visible, int changedCol = -1, co
 
 std::vector<std::string> FullRowCalls(int row) {
     std::vector<std::string> calls;
-    for (int c = 0; c < GridStore::ColCount; ++c) calls.push_back("cell " + std::to_string(c) + "," + std::to_string(row));
+    for (int c = 0; c < GridStore::ColCount; ++c)
+        calls.push_back("cell " + std::to_string(c) + "," + std::to_string(row));
     return calls;
 }
 
@@ -147,56 +162,27 @@ const StoreCase StoreCases[] = {
      {{0, 0, " Stock", true}},
      {"cell 0,0", "count 10->1"}},
     {"SameRowCountTellsNobody", 10, {CountOp(10)}, 10, {}, {}},
-    {"BinaryTextKeptExactly",
-     10,
-     Concat(FullRow(1), {SetOp(4, 1, Binary)}),
-     10,
-     FullRowExpect(1, true, 4, Binary),
+    {"BinaryTextKeptExactly", 10, Concat(FullRow(1), {SetOp(4, 1, Binary)}), 10, FullRowExpect(1, true, 4, Binary),
      Concat(FullRowCalls(1), {"cell 4,1"})},
-    {"LongTextInMiddleCell",
-     10,
-     Concat(FullRow(1), {SetOp(3, 1, Long)}),
-     10,
-     FullRowExpect(1, true, 3, Long),
+    {"LongTextInMiddleCell", 10, Concat(FullRow(1), {SetOp(3, 1, Long)}), 10, FullRowExpect(1, true, 3, Long),
      Concat(FullRowCalls(1), {"cell 3,1"})},
-    {"LongTextShrinksToShort",
-     10,
-     Concat(FullRow(1), {SetOp(3, 1, Long), SetOp(3, 1, "133,74")}),
-     10,
-     FullRowExpect(1, true, 3, "133,74"),
-     Concat(FullRowCalls(1), {"cell 3,1", "cell 3,1"})},
-    {"ShortTextGrowsPastTwoByteLength",
-     10,
-     Concat(FullRow(1), {SetOp(3, 1, Long), SetOp(3, 1, Longer)}),
-     10,
-     FullRowExpect(1, true, 3, Longer),
-     Concat(FullRowCalls(1), {"cell 3,1", "cell 3,1"})},
-    {"MiddleCellGrowsSlightlyInPlace",
-     10,
-     Concat(FullRow(1), {SetOp(5, 1, "-1234567,89")}),
-     10,
-     FullRowExpect(1, true, 5, "-1234567,89"),
-     Concat(FullRowCalls(1), {"cell 5,1"})},
-    {"MiddleCellShrinksToEmpty",
-     10,
-     Concat(FullRow(1), {SetOp(5, 1, "-1234567,89"), SetOp(5, 1, "")}),
-     10,
-     FullRowExpect(1, true, 5, ""),
-     Concat(FullRowCalls(1), {"cell 5,1", "cell 5,1"})},
-    {"FirstAndLastCellsEdited",
-     10,
-     Concat(FullRow(1), {SetOp(0, 1, "International Business Machines"), SetOp(7, 1, "-10,27")}),
-     10,
+    {"LongTextShrinksToShort", 10, Concat(FullRow(1), {SetOp(3, 1, Long), SetOp(3, 1, "133,74")}), 10,
+     FullRowExpect(1, true, 3, "133,74"), Concat(FullRowCalls(1), {"cell 3,1", "cell 3,1"})},
+    {"ShortTextGrowsPastTwoByteLength", 10, Concat(FullRow(1), {SetOp(3, 1, Long), SetOp(3, 1, Longer)}), 10,
+     FullRowExpect(1, true, 3, Longer), Concat(FullRowCalls(1), {"cell 3,1", "cell 3,1"})},
+    {"MiddleCellGrowsSlightlyInPlace", 10, Concat(FullRow(1), {SetOp(5, 1, "-1234567,89")}), 10,
+     FullRowExpect(1, true, 5, "-1234567,89"), Concat(FullRowCalls(1), {"cell 5,1"})},
+    {"MiddleCellShrinksToEmpty", 10, Concat(FullRow(1), {SetOp(5, 1, "-1234567,89"), SetOp(5, 1, "")}), 10,
+     FullRowExpect(1, true, 5, ""), Concat(FullRowCalls(1), {"cell 5,1", "cell 5,1"})},
+    {"FirstAndLastCellsEdited", 10,
+     Concat(FullRow(1), {SetOp(0, 1, "International Business Machines"), SetOp(7, 1, "-10,27")}), 10,
      [] {
          auto cells = FullRowExpect(1, true, 0, "International Business Machines");
          cells[7].text = "-10,27";
          return cells;
      }(),
      Concat(FullRowCalls(1), {"cell 0,1", "cell 7,1"})},
-    {"CopyFromOwnRow",
-     10,
-     Concat(FullRow(1), {SetOp(2, 1, Long), CopyOp(2, 1, 6, 1), CopyOp(0, 1, 2, 1)}),
-     10,
+    {"CopyFromOwnRow", 10, Concat(FullRow(1), {SetOp(2, 1, Long), CopyOp(2, 1, 6, 1), CopyOp(0, 1, 2, 1)}), 10,
      [] {
          auto cells = FullRowExpect(1, true, 2, "c0");
          cells[6].text = Long;

@@ -94,7 +94,8 @@ const LoadFailureCase LoadFailureCases[] = {
          return -1;
      }},
     // Opening a pipe for reading waits for a writer: the load must not.
-    {"PipeWithoutWriter", [](const std::filesystem::path& file) { return NoDescriptor(::mkfifo(file.c_str(), 0600) == 0); }},
+    {"PipeWithoutWriter",
+     [](const std::filesystem::path& file) { return NoDescriptor(::mkfifo(file.c_str(), 0600) == 0); }},
     {"PipeWithWriter",
      [](const std::filesystem::path& file) {
          EXPECT_EQ(::mkfifo(file.c_str(), 0600), 0);

@@ -48,6 +48,7 @@ std::vector<CellText> Join(std::vector<std::vector<CellText>> parts) {
 const std::string Ibm = "IBM;100;12 3/8;1247,49;13;1290,01;42,52;3,41#";
 const std::vector<std::string> IbmTexts = {"IBM", "100", "12 3/8", "1247,49", "13", "1290,01", "42,52", "3,41"};
 
+// clang-format off
 const ReadCase ReadCases[] = {
     {"EmptyFileChangesNothing", "", 2, 10, {}},
     {"OneRecordAtStartUp", "ABC;100;;;;;;#", 2, 3, Record(1, {"ABC", "100", "", "", "", "", "", ""})},
@@ -89,6 +90,7 @@ const ReadCase ReadCases[] = {
     {"HighBytesAndNulPassThrough", "\x80\xe9;\0z;;;;;;\xff#"s, 1, 2,
      Record(1, {"\x80\xe9", "\0z"s, "", "", "", "", "", "\xff"})},
 };
+// clang-format on
 
 void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
 

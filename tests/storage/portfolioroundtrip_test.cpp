@@ -41,6 +41,7 @@ std::vector<CellText> RandomCells(int rows) {
     return cells;
 }
 
+// clang-format off
 const RoundTripCase RoundTripCases[] = {
     {"TypicalPositions",
      3,
@@ -51,6 +52,7 @@ const RoundTripCase RoundTripCases[] = {
     {"ControlAndHighBytes", 2, {{0, 1, "\r"}, {1, 1, "\0"s}, {2, 1, "\x80\xff"}, {7, 1, " \t "}}},
     {"ManyRandomRows", 2001, RandomCells(2000)},
 };
+// clang-format on
 
 class RoundTripTest : public ScratchDirectory, public ::testing::WithParamInterface<RoundTripCase> {};
 

@@ -27,6 +27,7 @@ struct WriteCase {
     std::string bytes;
 };
 
+// clang-format off
 const WriteCase WriteCases[] = {
     {"OneRowTwoCells", 2, {{0, 1, "ABC"}, {1, 1, "100"}}, "ABC;100;;;;;;#"},
     {"InitialTenRowsAllEmpty", 10, {}, Repeat(";;;;;;;#", 9)},
@@ -48,6 +49,7 @@ const WriteCase WriteCases[] = {
      "A;B;;;;;;x#y;l\nf#"},
     {"LastColumnOnly", 3, {{7, 2, "3,41"}}, ";;;;;;;#;;;;;;;3,41#"},
 };
+// clang-format on
 
 void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
 
