@@ -285,11 +285,7 @@ void GridStore::SetRowCells(int row, const RowTexts& texts, unsigned mask) {
     CheckCell(0, row);
     mask &= (1u << ColCount) - 1;
     if (!mask) return;
-    Row& stored = StoredRow(row);
-    RowTexts merged = stored.Cells();
-    for (int c = 0; c < ColCount; ++c)
-        if (mask & (1u << c)) merged[c] = texts[c];
-    stored.Assign(merged);
+    StoredRow(row).SetColumns(texts, mask);
     if (!observer_) return;
     if (batchDepth_ == 0) {
         observer_->RowsChanged(row, row);

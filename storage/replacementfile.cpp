@@ -155,15 +155,13 @@ bool ReplacementFile::Commit() {
     if (fd_ < 0) return Fail(EBADF);
     if (inPlace_) {
         if (::ftruncate(fd_, static_cast<off_t>(written_)) != 0) return Fail(errno);
-        if (::fsync(fd_) != 0) return Fail(errno);
-        const int fd = std::exchange(fd_, -1);
-        if (::close(fd) != 0) return Fail(errno);
-        return true;
+    } else if (existed_ && ::fchmod(fd_, mode_) != 0) {
+        return Fail(errno);
     }
-    if (existed_ && ::fchmod(fd_, mode_) != 0) return Fail(errno);
     if (::fsync(fd_) != 0) return Fail(errno);
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) return Fail(errno);
+    if (inPlace_) return true;
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) return Fail(errno);
     temporary_.clear();
     // The new bytes are in place from here on; only their name may not yet
