@@ -120,27 +120,22 @@ namespace {
 
 // What TextToNumber makes of the general layout of `form` without an
 // exponent, computed from the form's digits: the same integer of all the
-// text's digits divided by the same power of ten. False for the layouts with
+// text's digits divided by the same power of ten. Nothing for the layouts with
 // an exponent, and where the separator could be misread as a digit.
-bool ReadBackPlainLayout(const DecimalForm& form, char separator, double& value) {
+std::optional<double> ReadBackPlainLayout(const DecimalForm& form, char separator) {
     constexpr int Precision = 15;
     const int exponent = form.Exponent;
     const int count = form.DigitCount;
-    if (count == 0) {
-        value = 0;
-        return true;
-    }
-    if (exponent > Precision || exponent < -3 || IsDecimalDigit(separator)) return false;
-    std::uint64_t digits = 0;
-    for (int i = 0; i < count; ++i) digits = digits * 10 + static_cast<unsigned>(form.Digits[i] - '0');
+    if (count == 0) return 0.0;
+    if (exponent > Precision || exponent < -3 || IsDecimalDigit(separator)) return std::nullopt;
     // Fifteen digits and at most fifteen before the separator: below 2^53,
     // and at most 18 places after it.
-    std::uint64_t mantissa = digits;
+    std::uint64_t mantissa = 0;
+    for (int i = 0; i < count; ++i) mantissa = mantissa * 10 + static_cast<unsigned>(form.Digits[i] - '0');
     int fractionDigits = count - exponent;
     for (; fractionDigits < 0; ++fractionDigits) mantissa *= 10;
     const double magnitude = static_cast<double>(mantissa) / ExactDoublePowersOfTen[fractionDigits];
-    value = form.Negative ? -magnitude : magnitude;
-    return true;
+    return form.Negative ? -magnitude : magnitude;
 }
 
 }  // namespace
@@ -149,12 +144,7 @@ char* NumberToText(double value, char* buffer, std::optional<double>& readBack) 
     if (!std::isfinite(value)) ThrowConversionFailure();
     DecimalForm form;
     char* const end = FormatGeneralNumber(value, buffer, form);
-    double plain = 0;
-    if (ReadBackPlainLayout(form, NumberFormatSettings::Current().DecimalSeparator, plain)) {
-        readBack = plain;
-    } else {
-        readBack.reset();
-    }
+    readBack = ReadBackPlainLayout(form, NumberFormatSettings::Current().DecimalSeparator);
     return end;
 }
 

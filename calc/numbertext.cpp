@@ -155,8 +155,8 @@ inline char* WriteSpecial(long double x, char* out) {
 
 char* FormatGeneralNumber(long double x, char* buffer) {
     if (char* end = WriteSpecial(x, buffer)) return end;
-    const DecimalForm form = MakeDecimalForm(x, 15, 9999);
-    return WriteGeneralLayout(form, 15, NumberFormatSettings::Current().DecimalSeparator, buffer);
+    DecimalForm form;
+    return FormatGeneralNumber(x, buffer, form);
 }
 
 char* FormatGeneralNumber(long double x, char* buffer, DecimalForm& form) {

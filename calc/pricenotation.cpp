@@ -3,17 +3,6 @@
 #include "calc/checkedfloat.h"
 #include "calc/numbertext.h"
 
-std::optional<AnsiString> ScanPricePosition(const AnsiString& text, int position, PriceScanState& state) {
-    if (position < 1 || position > text.Length()) return std::nullopt;
-    const char c = text.At(position);
-    if (c == ' ') {
-        state.LastBlank = position;
-        return std::nullopt;
-    }
-    if (c == '/') return ParsePriceNotation(text, position, state.LastBlank);
-    return std::nullopt;
-}
-
 AnsiString ParsePriceNotation(const AnsiString& text, int slash, int lastBlank) {
     const AnsiString whole = text.SubString(1, lastBlank);
     const AnsiString numerator = text.SubString(lastBlank + 1, slash - 1 - lastBlank);

@@ -14,10 +14,20 @@ struct PriceScanState {
 // yields nothing.
 inline bool HasPriceNotation(std::string_view text) { return text.find('/') != std::string_view::npos; }
 
-// One step of the scan over a price text at 1-based `position`: remembers a
-// blank, yields the price text at a slash, does nothing otherwise.
-std::optional<AnsiString> ScanPricePosition(const AnsiString& text, int position, PriceScanState& state);
-
 // The price text (FormatGeneralNumber form) for the slash at `slash`, with the
 // last blank before it at `lastBlank` (0 for none): whole + numerator/denominator.
 AnsiString ParsePriceNotation(const AnsiString& text, int slash, int lastBlank);
+
+// One step of the scan over a price text at 1-based `position`: remembers a
+// blank, yields the price text at a slash, does nothing otherwise. Inline, as
+// the evaluation takes this step for every byte of a price in the notation.
+inline std::optional<AnsiString> ScanPricePosition(const AnsiString& text, int position, PriceScanState& state) {
+    if (position < 1 || position > text.Length()) return std::nullopt;
+    const char c = text.At(position);
+    if (c == ' ') {
+        state.LastBlank = position;
+        return std::nullopt;
+    }
+    if (c == '/') return ParsePriceNotation(text, position, state.LastBlank);
+    return std::nullopt;
+}

@@ -24,20 +24,25 @@ void QuietRowEvaluator::Steps() {
     for (const int col : {Shares, Buy, Sell})
         if (texts_[col].empty()) Write(col, "0");
     // The shares text is read once per total; it cannot change in between.
-    sharesKnown_ = false;
+    shares_.reset();
 
     bool buyPlain = true;
     bool sellPlain = true;
     if (HasPriceNotation(texts_[Buy]) || HasPriceNotation(texts_[Sell])) {
         const AnsiString buy(texts_[Buy]);
         const AnsiString sell(texts_[Sell]);
-        int buyBlank = 0;
-        int sellBlank = 0;
+        PriceScanState buyState;
+        PriceScanState sellState;
         const int longer = std::max(buy.Length(), sell.Length());
-        // ScanPricePosition's steps, without a call for every byte.
         for (int p = 1; p <= longer; ++p) {
-            if (ScanPrice(buy, p, buyBlank, BuyTotal)) buyPlain = false;
-            if (ScanPrice(sell, p, sellBlank, SellTotal)) sellPlain = false;
+            if (auto price = ScanPricePosition(buy, p, buyState)) {
+                WriteTotal(BuyTotal, price->view());
+                buyPlain = false;
+            }
+            if (auto price = ScanPricePosition(sell, p, sellState)) {
+                WriteTotal(SellTotal, price->view());
+                sellPlain = false;
+            }
         }
     }
     if (buyPlain) WriteTotal(BuyTotal, texts_[Buy]);
@@ -55,15 +60,6 @@ void QuietRowEvaluator::Steps() {
     WriteFixed2(Profit, CastToSingle(profit));
 }
 
-bool QuietRowEvaluator::ScanPrice(const AnsiString& text, int p, int& lastBlank, PositionColumn total) {
-    if (p > text.Length()) return false;
-    const char c = text.At(p);
-    if (c == ' ') lastBlank = p;
-    if (c != '/') return false;
-    WriteTotal(total, ParsePriceNotation(text, p, lastBlank).view());
-    return true;
-}
-
 void QuietRowEvaluator::Write(int col, std::string_view text) {
     texts_[col] = text;
     written_ |= 1u << col;
@@ -78,25 +74,16 @@ void QuietRowEvaluator::PendNumber(int col, double value) {
 
 void QuietRowEvaluator::WriteTotal(PositionColumn total, std::string_view priceText) {
     const double price = TextViewToNumber(priceText);
-    if (!sharesKnown_) {
-        shares_ = TextViewToNumber(texts_[Shares]);
-        sharesKnown_ = true;
-    }
-    const double cost = NarrowToDouble(CheckedMultiply(shares_, price));
-    if (!commissionKnown_) {
-        commission_ = TextViewToNumber(commissionText_);
-        commissionKnown_ = true;
-    }
-    const double result = total == BuyTotal ? NarrowToDouble(CheckedAdd(cost, commission_))
-                                            : NarrowToDouble(CheckedSubtract(cost, commission_));
+    if (!shares_) shares_ = TextViewToNumber(texts_[Shares]);
+    const double cost = NarrowToDouble(CheckedMultiply(*shares_, price));
+    if (!commission_) commission_ = TextViewToNumber(commissionText_);
+    const double result = total == BuyTotal ? NarrowToDouble(CheckedAdd(cost, *commission_))
+                                            : NarrowToDouble(CheckedSubtract(cost, *commission_));
     // What the profit steps read back is the total as its text says;
     // mostly known from the digits, otherwise read when it is needed.
     char* buffer = buffers_[total];
-    std::optional<double> readBack;
-    const char* end = NumberToText(result, buffer, readBack);
+    const char* end = NumberToText(result, buffer, total == BuyTotal ? buyTotal_ : sellTotal_);
     Write(total, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
-    (total == BuyTotal ? buyTotal_ : sellTotal_) = readBack.value_or(0);
-    (total == BuyTotal ? buyTotalKnown_ : sellTotalKnown_) = readBack.has_value();
 }
 
 void QuietRowEvaluator::WriteNumber(int col, double value) {
@@ -112,20 +99,14 @@ void QuietRowEvaluator::WriteFixed2(int col, float value) {
 }
 
 double QuietRowEvaluator::ProfitFromTotals() {
-    if (!buyTotalKnown_) {
-        buyTotal_ = TextViewToNumber(texts_[BuyTotal]);
-        buyTotalKnown_ = true;
-    }
-    if (!sellTotalKnown_) {
-        sellTotal_ = TextViewToNumber(texts_[SellTotal]);
-        sellTotalKnown_ = true;
-    }
-    return NarrowToDouble(CheckedSubtract(sellTotal_, buyTotal_));
+    if (!buyTotal_) buyTotal_ = TextViewToNumber(texts_[BuyTotal]);
+    if (!sellTotal_) sellTotal_ = TextViewToNumber(texts_[SellTotal]);
+    return NarrowToDouble(CheckedSubtract(*sellTotal_, *buyTotal_));
 }
 
 double QuietRowEvaluator::PercentFromTotals(double profit) const {
     const double scaled = NarrowToDouble(CheckedMultiply(profit, 100.0L));
-    return NarrowToDouble(CheckedDivide(scaled, buyTotal_));
+    return NarrowToDouble(CheckedDivide(scaled, *buyTotal_));
 }
 
 void EvaluateAndWrite(GridStore& grid, QuietRowEvaluator& evaluator, int row) {

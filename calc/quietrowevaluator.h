@@ -5,6 +5,7 @@
 #include "calc/positioncolumn.h"
 #include "grid/gridstore.h"
 
+#include <optional>
 #include <string_view>
 
 // The steps of RowEvaluator where no observer hears each write (none is set, or a batch
@@ -30,9 +31,6 @@ public:
 private:
     void Steps();
 
-    // One position of the scan over a price text: a blank is remembered, a
-    // slash writes the total of the price it ends. True for a slash.
-    bool ScanPrice(const AnsiString& text, int p, int& lastBlank, PositionColumn total);
     void Write(int col, std::string_view text);
     void PendNumber(int col, double value);
 
@@ -56,14 +54,12 @@ private:
     double pendingValues_[GridStore::ColCount]{};
     char buffers_[GridStore::ColCount][NumberTextBufferSize]{};
 
-    double commission_ = 0;
-    bool commissionKnown_ = false;
-    double shares_ = 0;
-    bool sharesKnown_ = false;
-    double buyTotal_ = 0;
-    bool buyTotalKnown_ = false;
-    double sellTotal_ = 0;
-    bool sellTotalKnown_ = false;
+    // Numbers read from texts, while those texts stand: a total is mostly
+    // known from the digits it was written from.
+    std::optional<double> commission_;
+    std::optional<double> shares_;
+    std::optional<double> buyTotal_;
+    std::optional<double> sellTotal_;
 };
 
 // Evaluates `row` and writes what it ends with, also when it fails.
