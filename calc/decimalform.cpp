@@ -36,9 +36,6 @@ constexpr long double Pow10By32[155] = {
 };
 // clang-format on
 
-constexpr std::uint64_t Ten17 = 100000000000000000ULL;
-constexpr std::uint64_t Ten18 = 1000000000000000000ULL;
-
 struct ExtendedParts {
     std::uint64_t significand;  // explicit integer bit included
     int biasedExponent;
@@ -181,8 +178,8 @@ DecimalForm MakeDecimalForm(long double x, int precision, int decimals) {
         s /= 10;
         if (last > 5 || (last == 5 && (s & 1))) ++s;
         ++n;
-        if (s == Ten18) {  // 999...9.5 carried into a 19th digit
-            s = Ten17;
+        if (s == IntegerPowersOfTen[18]) {  // 999...9.5 carried into a 19th digit
+            s = IntegerPowersOfTen[17];
             ++n;
         }
     }
