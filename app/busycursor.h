@@ -11,3 +11,10 @@ public:
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
+
+// What `work` returns, worked out under the wait pointer.
+template <typename Work>
+auto WhileBusy(Work&& work) {
+    BusyCursor busy;
+    return work();
+}

@@ -1,9 +1,9 @@
 #include "app/celltext.h"
 
+#include <QByteArrayView>
+
 #include <algorithm>
 #include <array>
-#include <cstdint>
-#include <cstring>
 #include <optional>
 
 namespace {
@@ -25,52 +25,6 @@ std::optional<char> UnicodeToWindows1252(char16_t c) {
     for (std::size_t i = 0; i < HighControls.size(); ++i)
         if (HighControls[i] == c) return static_cast<char>(0x80 + i);
     return std::nullopt;
-}
-
-// Length of the sequence a lead byte starts, 0 for a byte that can't lead.
-int SequenceLength(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
-// Well-formed UTF-8 as Unicode defines it: no overlong forms, no surrogates,
-// nothing above U+10FFFF, no sequence cut short.
-bool IsValidUtf8(std::string_view bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const unsigned char* const end = p + bytes.size();
-    while (p < end) {
-        // Most texts are ASCII: eight bytes at a time.
-        if (end - p >= 8) {
-            std::uint64_t block;
-            std::memcpy(&block, p, sizeof block);
-            if ((block & 0x8080808080808080u) == 0) {
-                p += 8;
-                continue;
-            }
-        }
-        const int length = SequenceLength(*p);
-        if (length == 0 || end - p < length) return false;
-        if (length == 1) {
-            ++p;
-            continue;
-        }
-        // The second byte's range depends on the lead; the rest are plain
-        // continuation bytes.
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (*p == 0xE0) low = 0xA0;
-        if (*p == 0xED) high = 0x9F;
-        if (*p == 0xF0) low = 0x90;
-        if (*p == 0xF4) high = 0x8F;
-        if (p[1] < low || p[1] > high) return false;
-        for (int i = 2; i < length; ++i)
-            if (p[i] < 0x80 || p[i] > 0xBF) return false;
-        p += length;
-    }
-    return true;
 }
 
 QString FromWindows1252(std::string_view bytes) {
@@ -104,7 +58,10 @@ std::string_view View(const QByteArray& bytes) { return {bytes.constData(), stat
 }  // namespace
 
 CellEncoding EncodingOf(std::string_view bytes) {
-    return IsValidUtf8(bytes) ? CellEncoding::Utf8 : CellEncoding::Windows1252;
+    // Well-formed as Unicode defines it: no overlong forms, no surrogates,
+    // nothing above U+10FFFF, no sequence cut short.
+    return QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())).isValidUtf8() ? CellEncoding::Utf8
+                                                                                            : CellEncoding::Windows1252;
 }
 
 QString DecodeCell(std::string_view bytes) { return DecodeCell(bytes, EncodingOf(bytes)); }

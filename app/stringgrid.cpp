@@ -23,6 +23,17 @@ namespace {
 constexpr int Pitch = GridGeometry::Pitch;
 constexpr int TextInset = 2;
 
+// A change to rows first..last of the grid, every column; the table's rows
+// count from the first position row.
+void AnnounceTableChange(QObject* grid, QAccessibleTableModelChangeEvent::ModelChangeType type, int first, int last) {
+    QAccessibleTableModelChangeEvent changed(grid, type);
+    changed.setFirstRow(first - 1);
+    changed.setLastRow(last - 1);
+    changed.setFirstColumn(0);
+    changed.setLastColumn(GridStore::ColCount - 1);
+    QAccessible::updateAccessibility(&changed);
+}
+
 }  // namespace
 
 StringGrid::StringGrid(GridStore& store, QWidget* parent)
@@ -517,13 +528,7 @@ void StringGrid::AnnounceTexts(int firstRow, int lastRow, const std::function<bo
     const GridGeometry geometry = Geometry();
     const GridGeometry::Rows rows = geometry.RowsInView(firstRow, lastRow);
     if (!rows.IsEmpty()) {
-        // Table rows count from the first position row.
-        QAccessibleTableModelChangeEvent changed(this, QAccessibleTableModelChangeEvent::DataChanged);
-        changed.setFirstRow(rows.first - 1);
-        changed.setLastRow(rows.last - 1);
-        changed.setFirstColumn(0);
-        changed.setLastColumn(GridStore::ColCount - 1);
-        QAccessible::updateAccessibility(&changed);
+        AnnounceTableChange(this, QAccessibleTableModelChangeEvent::DataChanged, rows.first, rows.last);
     }
     const auto announce = [&](int row) {
         for (int col = 0; col < GridStore::ColCount; ++col) {
@@ -539,15 +544,10 @@ void StringGrid::AnnounceTexts(int firstRow, int lastRow, const std::function<bo
 
 void StringGrid::AnnounceRowCount(int oldCount, int newCount) {
     if (!QAccessible::isActive()) return;
-    const bool more = newCount > oldCount;
-    QAccessibleTableModelChangeEvent changed(
-        this, more ? QAccessibleTableModelChangeEvent::RowsInserted : QAccessibleTableModelChangeEvent::RowsRemoved);
-    // Table rows count from the first position row.
-    changed.setFirstRow(std::min(oldCount, newCount) - 1);
-    changed.setLastRow(std::max(oldCount, newCount) - 2);
-    changed.setFirstColumn(0);
-    changed.setLastColumn(GridStore::ColCount - 1);
-    QAccessible::updateAccessibility(&changed);
+    AnnounceTableChange(this,
+                        newCount > oldCount ? QAccessibleTableModelChangeEvent::RowsInserted
+                                            : QAccessibleTableModelChangeEvent::RowsRemoved,
+                        std::min(oldCount, newCount), std::max(oldCount, newCount) - 1);
 }
 
 QString StringGrid::EditorName() const {

@@ -144,11 +144,7 @@ void TForm1::ConnectEvents() {
 AnsiString TForm1::CommissionText() const { return AnsiString(Comission->text().toUtf8().toStdString()); }
 
 void TForm1::Load(int margin) {
-    PortfolioResult result;
-    {
-        BusyCursor busy;
-        result = LoadPortfolio(store_, margin);
-    }
+    const PortfolioResult result = WhileBusy([&] { return LoadPortfolio(store_, margin); });
     if (result.ok) return;
     // The box names no cause; the log does.
     qWarning("Can't load %s: %s", DataFileName, result.reason.c_str());
@@ -156,11 +152,7 @@ void TForm1::Load(int margin) {
 }
 
 bool TForm1::Save() {
-    PortfolioResult result;
-    {
-        BusyCursor busy;
-        result = SavePortfolio(store_);
-    }
+    const PortfolioResult result = WhileBusy([&] { return SavePortfolio(store_); });
     if (!result.ok)
         dialogs_.SaveFailed(QStringLiteral("Can't save %1: %2.")
                                 .arg(QString::fromUtf8(DataFileName), QString::fromUtf8(result.reason)));
