@@ -3,6 +3,22 @@
 
 include_guard(GLOBAL)
 
+# quillbarn_add_programs(<suffix> <out> <libraries...>)
+#
+# One program per *<suffix>.cpp of the calling folder, named after its file
+# and linked with the libraries; their names go into <out>.
+function(quillbarn_add_programs suffix out)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*${suffix}.cpp)
+    set(names "")
+    foreach(source ${sources})
+        get_filename_component(name ${source} NAME_WE)
+        add_executable(${name} ${source})
+        target_link_libraries(${name} PRIVATE ${ARGN})
+        list(APPEND names ${name})
+    endforeach()
+    set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
 # quillbarn_add_tests(GTEST|QTEST LINK <libraries...> [EXCEPT <names...>])
 #
 # Every *_test.cpp of the calling folder is one test program linked with
@@ -16,11 +32,8 @@ include_guard(GLOBAL)
 # per program instead of one per case.
 function(quillbarn_add_tests kind)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LINK;EXCEPT")
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-    foreach(source ${sources})
-        get_filename_component(name ${source} NAME_WE)
-        add_executable(${name} ${source})
-        target_link_libraries(${name} PRIVATE ${arg_LINK})
+    quillbarn_add_programs(_test names ${arg_LINK})
+    foreach(name ${names})
         if(name IN_LIST arg_EXCEPT)
             continue()
         endif()
@@ -43,10 +56,5 @@ endfunction()
 # with LINK; run them by hand from build/bench/<folder>/.
 function(quillbarn_add_benchmarks)
     cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "LINK")
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
-    foreach(source ${sources})
-        get_filename_component(name ${source} NAME_WE)
-        add_executable(${name} ${source})
-        target_link_libraries(${name} PRIVATE ${arg_LINK})
-    endforeach()
+    quillbarn_add_programs(_bench names ${arg_LINK})
 endfunction()
