@@ -18,12 +18,12 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "apptestsupport.h"
 #include "app/stringgrid.h"
 #include "calc/numberformatsettings.h"
+#include "tests/childprocess.h"
 
 namespace {
 
@@ -47,9 +47,7 @@ void TypeText(QWidget* widget, const QString& text) {
     for (QChar c : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-// Runs `body` in a child process, for an identity the test process must not
-// take on itself, and returns what it returned. The child leaves at once,
-// without running anything of Qt's clean-up twice.
+// InChildProcess for a test with Qt running.
 QString InChild(const std::function<QString()>& body) {
     // Safe only while no other thread might hold a lock the child needs. The
     // test runner's watchdog waits idle, and the child never reaches it.
@@ -61,25 +59,7 @@ QString InChild(const std::function<QString()>& body) {
         if (thread != "QtTest Watchdog")
             return QStringLiteral("can't fork beside thread %1").arg(QString::fromUtf8(thread));
     }
-    int channel[2];
-    if (::pipe(channel) != 0) return QStringLiteral("pipe failed");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        const QByteArray answer = body().toUtf8();
-        (void)!::write(channel[1], answer.constData(), static_cast<std::size_t>(answer.size()));
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    QByteArray answer;
-    char buffer[256];
-    ssize_t got;
-    while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0) answer.append(buffer, got);
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return QStringLiteral("child did not finish");
-    return QString::fromUtf8(answer);
+    return QString::fromStdString(InChildProcess([&] { return body().toStdString(); }));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "storage/portfolio.h"
 
 #include "grid/gridstore.h"
+#include "tests/childprocess.h"
 #include "tests/storage/storagetestsupport.h"
 
 #include <gtest/gtest.h>
@@ -18,42 +19,31 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr uid_t Nobody = 65534;
 
-// Runs `body` in a child process, for limits and identities the test
-// process must not take on itself, and returns what it returned.
-std::string InChild(const std::function<std::string()>& body) {
-    int channel[2];
-    if (::pipe(channel) != 0) return "pipe failed";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        const std::string answer = body();
-        (void)!::write(channel[1], answer.data(), answer.size());
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    std::string answer;
-    char buffer[256];
-    ssize_t got;
-    while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0) answer.append(buffer, static_cast<std::size_t>(got));
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child did not finish";
-    return answer;
-}
+// How a save in a child process is held back: `unprivileged` saves as nobody
+// when the test runs as root, as permission bits bind only an unprivileged
+// user; `smallDisk` stops the writes at 64 KiB with the file size limit, a
+// disk that fills up part-way.
+struct SaveLimits {
+    bool unprivileged = false;
+    bool smallDisk = false;
+};
 
-// Permission bits bind only an unprivileged user, so a root test run saves
-// as nobody.
-std::string SaveAsUnprivileged(const GridStore& grid, const std::filesystem::path& file) {
-    return InChild([&] {
-        if (::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) return std::string("setuid failed");
+// "saved", or why the save failed.
+std::string SaveInChild(const GridStore& grid, const std::filesystem::path& file, SaveLimits limits) {
+    return InChildProcess([&] {
+        if (limits.unprivileged && ::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
+            return std::string("setuid failed");
+        if (limits.smallDisk) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{64 << 10, 64 << 10};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
+        }
         const PortfolioResult result = SavePortfolio(grid, file);
         return result.ok ? std::string("saved") : result.reason;
     });
@@ -62,6 +52,13 @@ std::string SaveAsUnprivileged(const GridStore& grid, const std::filesystem::pat
 GridStore& SomePositions(GridStore& grid) {
     grid.SetRowCount(4);
     Fill(grid, {{0, 1, "IBM"}, {1, 1, "100"}, {0, 2, "SAP"}, {7, 3, "x"}});
+    return grid;
+}
+
+// Several megabytes: far beyond the small disk.
+GridStore& ManyPositions(GridStore& grid) {
+    grid.SetRowCount(50001);
+    for (int row = 1; row <= 50000; ++row) grid.SetCell(0, row, std::string(100, 'p'));
     return grid;
 }
 
@@ -223,7 +220,7 @@ TEST_P(SaveAsUserTest, SavesOrKeepsPreviousFile) {
     std::filesystem::permissions(dir_, c.directory);
 
     GridStore grid;
-    const std::string answer = SaveAsUnprivileged(SomePositions(grid), data_);
+    const std::string answer = SaveInChild(SomePositions(grid), data_, {.unprivileged = true});
     std::filesystem::permissions(dir_, std::filesystem::perms(0700));
 
     EXPECT_EQ(answer, c.answer);
@@ -251,16 +248,7 @@ TEST_F(ScratchDirectory, SaveInPlaceFailingPartWayIsReported) {
     std::filesystem::permissions(data_, std::filesystem::perms(0666));
     std::filesystem::permissions(dir_, std::filesystem::perms(0555));
     GridStore grid(1);
-    grid.SetRowCount(50001);
-    for (int row = 1; row <= 50000; ++row) grid.SetCell(0, row, std::string(100, 'p'));
-    const std::string answer = InChild([&] {
-        if (::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) return std::string("setuid failed");
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{64 << 10, 64 << 10};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
-        const PortfolioResult result = SavePortfolio(grid, data_);
-        return result.ok ? std::string("saved") : result.reason;
-    });
+    const std::string answer = SaveInChild(ManyPositions(grid), data_, {.unprivileged = true, .smallDisk = true});
     std::filesystem::permissions(dir_, std::filesystem::perms(0700));
     EXPECT_EQ(answer, "File too large");
     EXPECT_EQ(Entries(dir_), std::vector<std::string>{"data.pdb"});
@@ -285,15 +273,7 @@ TEST_F(ScratchDirectory, SaveRefusesWhatIsNotARegularFile) {
 TEST_F(ScratchDirectory, SaveFailingPartWayKeepsPreviousFile) {
     WriteBytes(data_, Previous);
     GridStore grid(1);
-    grid.SetRowCount(50001);
-    for (int row = 1; row <= 50000; ++row) grid.SetCell(0, row, std::string(100, 'p'));
-    const std::string answer = InChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{64 << 10, 64 << 10};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
-        const PortfolioResult result = SavePortfolio(grid, data_);
-        return result.ok ? std::string("saved") : result.reason;
-    });
+    const std::string answer = SaveInChild(ManyPositions(grid), data_, {.smallDisk = true});
     EXPECT_EQ(answer, "File too large");
     EXPECT_EQ(ReadBytes(data_), Previous);
     EXPECT_EQ(Entries(dir_), std::vector<std::string>{"data.pdb"});
@@ -304,13 +284,7 @@ TEST_F(ScratchDirectory, SaveFailingPartWayKeepsPreviousFile) {
 TEST_F(ScratchDirectory, SaveWithinFileSizeLimitSucceeds) {
     WriteBytes(data_, Previous);
     GridStore grid;
-    const std::string answer = InChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{64 << 10, 64 << 10};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
-        const PortfolioResult result = SavePortfolio(SomePositions(grid), data_);
-        return result.ok ? std::string("saved") : result.reason;
-    });
+    const std::string answer = SaveInChild(SomePositions(grid), data_, {.smallDisk = true});
     EXPECT_EQ(answer, "saved");
     EXPECT_EQ(ReadBytes(data_), SomePositionsBytes);
 }
