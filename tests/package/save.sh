@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The program as the package installs it (dpkg -x into a scratch root), run
 # from a scratch folder with a data file of its own: first offscreen, where it
-# has to start and settle in its event loop, then on a virtual X screen (Xvfb),
-# where xdotool clicks "Save" as a user would. The saved file must hold the
-# records read and the one spare row added below them, byte for byte.
+# has to start and settle in its event loop, then on the X screen of DISPLAY
+# (tests/with-x-server gives it one), where xdotool clicks "Save" as a user
+# would. The saved file must hold the records read and the one spare row
+# added below them, byte for byte.
 # Usage: save.sh PACKAGE.deb
 set -euo pipefail
 deb=$1
 work=$(mktemp -d)
-program_pid="" xvfb_pid=""
+program_pid=""
 stop() {
     [[ -n "$1" ]] || return 0
     kill "$1" 2>/dev/null || true
@@ -16,7 +17,6 @@ stop() {
 }
 cleanup() {
     stop "$program_pid"
-    stop "$xvfb_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -80,15 +80,6 @@ if [[ -n "$poll_calls" ]]; then
     program_pid=""
     echo "offscreen: started with a data file and waits for input"
 fi
-
-# A screen of its own, on the first free display number; -noreset, or each
-# time its last client (an xdotool search) leaves it starts afresh and
-# refuses connections for that moment.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-display_ready() { grep -q '^[0-9][0-9]*$' "$work/display"; }
-wait_for "Xvfb's display number" "$xvfb_pid" display_ready || { cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(<"$work/display")"
 
 window=""
 window_shown() {
