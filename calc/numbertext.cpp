@@ -155,8 +155,10 @@ inline char* WriteSpecial(long double x, char* out) {
 
 char* FormatGeneralNumber(long double x, char* buffer) {
     if (char* end = WriteSpecial(x, buffer)) return end;
-    DecimalForm form;
-    return FormatGeneralNumber(x, buffer, form);
+    // Not through the overload below: a form handed out by reference lives
+    // in memory, which costs this, the common way, half as much again.
+    const DecimalForm form = MakeDecimalForm(x, 15, 9999);
+    return WriteGeneralLayout(form, 15, NumberFormatSettings::Current().DecimalSeparator, buffer);
 }
 
 char* FormatGeneralNumber(long double x, char* buffer, DecimalForm& form) {
