@@ -5,36 +5,57 @@
 #include "storage/wholefile.h"
 
 #include <exception>
+#include <string>
+#include <utility>
 
 namespace {
 
 // Large enough that the system calls cost nothing next to the copying.
 constexpr std::size_t WriteChunkSize = std::size_t{1} << 20;
 
+PortfolioResult Failed(std::string reason) {
+    PortfolioResult result;
+    result.ok = false;
+    result.reason = std::move(reason);
+    return result;
+}
+
 }  // namespace
 
 PortfolioResult LoadPortfolio(GridStore& grid, int margin, const std::filesystem::path& file) {
     WholeFile contents;
-    if (!contents.Read(file)) return {false, contents.Reason()};
+    if (!contents.Read(file)) {
+        PortfolioResult result = Failed(contents.Reason());
+        result.missing = contents.Missing();
+        return result;
+    }
     // The file is closed: from here on a failure leaves what was stored so far.
     try {
         ReadRecords(grid, contents.Bytes(), margin, [&contents](std::size_t done) { contents.Release(done); });
     } catch (const std::exception& failure) {
-        return {false, failure.what()};
+        return Failed(failure.what());
     }
     return {};
 }
 
 PortfolioResult SavePortfolio(const GridStore& grid, const std::filesystem::path& file) {
     ReplacementFile replacement(file);
-    if (!replacement.Open()) return {false, replacement.Reason()};
     try {
-        const bool written = WriteRecords(grid, WriteChunkSize,
-                                          [&replacement](std::string_view bytes) { return replacement.Write(bytes); });
-        if (!written || !replacement.Commit()) return {false, replacement.Reason()};
+        if (replacement.Open(RecordsSize(grid)) &&
+            WriteRecords(grid, WriteChunkSize,
+                         [&replacement](std::string_view bytes) { return replacement.Write(bytes); }) &&
+            replacement.Commit()) {
+            PortfolioResult result;
+            result.note = replacement.Note();
+            return result;
+        }
     } catch (const std::exception& failure) {
-        // Out of memory for the chunk; the replacement discards itself.
-        return {false, failure.what()};
+        // Out of memory for the chunk or the old bytes.
+        replacement.Abandon(failure.what());
     }
-    return {};
+    PortfolioResult result = Failed(replacement.Reason());
+    result.ok = replacement.WrittenNotDurable();
+    result.durable = !replacement.WrittenNotDurable();
+    result.note = replacement.Note();
+    return result;
 }

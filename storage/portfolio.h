@@ -10,11 +10,18 @@ inline constexpr const char* DataFileName = "data.pdb";
 
 // How a load or a save went. A failed load leaves the grid untouched when its
 // open, seek, read or close failed; a failure while storing keeps what was
-// stored before it. A failed save leaves the previous file as it was, but for
-// one written in place, which holds what got written.
+// stored before it. A failed save leaves the previous file as it was; one
+// written in place says in `reason` whether its old bytes could be put back.
 struct PortfolioResult {
     bool ok = true;
     std::string reason;  // why it failed, e.g. "No space left on device"
+    // A load: the file does not exist, as before a first save.
+    bool missing = false;
+    // A save that is ok but not durable wrote the file, but its folder could
+    // not be synced (`reason` says why): it may not survive a power loss.
+    bool durable = true;
+    // What else went wrong, for the log; empty if nothing did.
+    std::string note;
 };
 
 PortfolioResult LoadPortfolio(GridStore& grid, int margin, const std::filesystem::path& file = DataFileName);

@@ -122,6 +122,15 @@ void ReadRecords(GridStore& grid, std::string_view bytes, int margin, const std:
     if (mask) StoreRecord(grid, row, texts, mask);
 }
 
+std::size_t RecordsSize(const GridStore& grid) {
+    std::size_t size = 0;
+    for (int row = 1; row < grid.RowCount(); ++row) {
+        for (const std::string_view text : grid.RowCells(row)) size += text.size();
+        size += GridStore::ColCount;  // the separators
+    }
+    return size;
+}
+
 bool WriteRecords(const GridStore& grid, std::size_t chunkSize, const std::function<bool(std::string_view)>& put) {
     const std::unique_ptr<char[]> chunk(new char[chunkSize]);
     std::size_t used = 0;

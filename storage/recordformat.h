@@ -19,6 +19,10 @@ class GridStore;
 void ReadRecords(GridStore& grid, std::string_view bytes, int margin,
                  const std::function<void(std::size_t)>& done = nullptr);
 
+// The length of the records of rows 1 to RowCount - 1, as WriteRecords
+// hands them out.
+std::size_t RecordsSize(const GridStore& grid);
+
 // Hands the records of rows 1 to RowCount - 1 to `put` in pieces of about
 // `chunkSize` bytes. Stops and returns false as soon as `put` does.
 bool WriteRecords(const GridStore& grid, std::size_t chunkSize, const std::function<bool(std::string_view)>& put);

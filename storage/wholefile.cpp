@@ -1,11 +1,14 @@
 #include "storage/wholefile.h"
 
+#include "storage/filelock.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,21 +62,29 @@ void WholeFile::Release(std::size_t end) {
     released_ = end;
 }
 
-bool WholeFile::Read(const std::filesystem::path& file) {
+bool WholeFile::Read(const std::filesystem::path& file) { return Read(file, DefaultLockWait); }
+
+bool WholeFile::Read(const std::filesystem::path& file, std::chrono::milliseconds lockWait) {
     data_.reset();
     size_ = 0;
     released_ = 0;
     reason_.clear();
+    missing_ = false;
 
     // Without O_NONBLOCK the open of a named pipe waits for a writer, for
     // ever; with it nothing blocks, and whatever is not a plain file (a pipe,
     // a device, a directory) is turned away before it is read.
     Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.Get() < 0) return Fail(errno);
+    if (fd.Get() < 0) {
+        missing_ = errno == ENOENT;
+        return Fail(errno);
+    }
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0) return Fail(errno);
     if (S_ISDIR(info.st_mode)) return Fail(EISDIR);
     if (!S_ISREG(info.st_mode)) return Fail("Not a regular file");
+    if (const int error = LockFile(fd.Get(), LOCK_SH, lockWait))
+        return error == EWOULDBLOCK ? Fail(FileInUse) : Fail(error);
 
     const off_t end = ::lseek(fd.Get(), 0, SEEK_END);
     if (end < 0) return Fail(errno);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -13,8 +14,14 @@ class WholeFile {
 public:
     // False when the open, a seek, the buffer, the read or the close failed,
     // or the file is not a regular one (a pipe, a device, a socket, a
-    // directory); Reason() then says why. Never waits for a writer.
+    // directory); Reason() then says why. A save under way is waited for
+    // up to `lockWait`, so that no half-written file is read; a pipe's
+    // writer never is.
     bool Read(const std::filesystem::path& file);
+    bool Read(const std::filesystem::path& file, std::chrono::milliseconds lockWait);
+
+    // Whether the last Read failed because the file does not exist.
+    bool Missing() const { return missing_; }
 
     // What was read: fewer bytes than the size if the file shrank meanwhile,
     // never more (a file that grew is cut at the size taken first).
@@ -39,4 +46,5 @@ private:
     std::size_t size_ = 0;
     std::size_t released_ = 0;
     std::string reason_;
+    bool missing_ = false;
 };

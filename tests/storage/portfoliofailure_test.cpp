@@ -72,6 +72,8 @@ struct LoadFailureCase {
     // Makes the data file; returns a descriptor to hold open during the
     // load, or -1.
     std::function<int(const std::filesystem::path&)> make;
+    // Missing, as before a first save, rather than unreadable.
+    bool missing = false;
 };
 
 void PrintTo(const LoadFailureCase& c, std::ostream* out) { *out << c.name; }
@@ -82,14 +84,15 @@ int NoDescriptor(bool made) {
 }
 
 const LoadFailureCase LoadFailureCases[] = {
-    {"Missing", [](const std::filesystem::path&) { return -1; }},
+    {"Missing", [](const std::filesystem::path&) { return -1; }, true},
     {"Directory",
      [](const std::filesystem::path& file) { return NoDescriptor(std::filesystem::create_directory(file)); }},
     {"DanglingLink",
      [](const std::filesystem::path& file) {
          std::filesystem::create_symlink("nowhere", file);
          return -1;
-     }},
+     },
+     true},
     // Opening a pipe for reading waits for a writer: the load must not.
     {"PipeWithoutWriter",
      [](const std::filesystem::path& file) { return NoDescriptor(::mkfifo(file.c_str(), 0600) == 0); }},
@@ -133,6 +136,7 @@ TEST_P(LoadFailureTest, LeavesGridUntouched) {
     if (held >= 0) ::close(held);
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.reason.empty());
+    EXPECT_EQ(result.missing, GetParam().missing);
     EXPECT_EQ(Picture(grid), before);
 }
 
@@ -241,9 +245,9 @@ TEST_P(SaveAsUserTest, SavesOrKeepsPreviousFile) {
 INSTANTIATE_TEST_SUITE_P(Cases, SaveAsUserTest, ::testing::ValuesIn(SaveAsUserCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// In place, a failing write is reported like any other; what was written
-// stays, as there is nowhere else to put it.
-TEST_F(ScratchDirectory, SaveInPlaceFailingPartWayIsReported) {
+// In place, a disk too small for the new contents is found before any old
+// byte is overwritten.
+TEST_F(ScratchDirectory, SaveInPlaceTooLargeKeepsPreviousFile) {
     WriteBytes(data_, Previous);
     std::filesystem::permissions(data_, std::filesystem::perms(0666));
     std::filesystem::permissions(dir_, std::filesystem::perms(0555));
@@ -251,6 +255,7 @@ TEST_F(ScratchDirectory, SaveInPlaceFailingPartWayIsReported) {
     const std::string answer = SaveInChild(ManyPositions(grid), data_, {.unprivileged = true, .smallDisk = true});
     std::filesystem::permissions(dir_, std::filesystem::perms(0700));
     EXPECT_EQ(answer, "File too large");
+    EXPECT_EQ(ReadBytes(data_), Previous);
     EXPECT_EQ(Entries(dir_), std::vector<std::string>{"data.pdb"});
 }
 

@@ -119,16 +119,42 @@ TEST_F(ScratchDirectory, NewFileFollowsTheUmask) {
     EXPECT_EQ(std::filesystem::status(data_).permissions(), std::filesystem::perms(0640));
 }
 
-TEST_F(ScratchDirectory, ReplacesTheTargetOfALinkAndKeepsTheLink) {
-    const auto real = dir_ / "real.pdb";
-    WriteBytes(real, "old#");
-    std::filesystem::create_symlink("real.pdb", data_);
+// A save writes the file a link names, existing or not yet, and keeps the
+// link; a relative link is read from the link's folder.
+struct LinkCase {
+    const char* name;
+    const char* to;
+    const char* target;  // the file written, in the scratch folder
+    bool existing;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
+
+const LinkCase LinkCases[] = {
+    {"ToExistingFile", "real.pdb", "real.pdb", true},
+    {"Dangling", "real.pdb", "real.pdb", false},
+    {"DanglingIntoSubfolder", "sub/real.pdb", "sub/real.pdb", false},
+    {"DanglingThroughSecondLink", "second", "real.pdb", false},
+};
+
+class LinkTest : public ScratchDirectory, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinkTest, WritesTheTargetAndKeepsTheLink) {
+    const LinkCase& c = GetParam();
+    std::filesystem::create_directory(dir_ / "sub");
+    std::filesystem::create_symlink("real.pdb", dir_ / "second");
+    if (c.existing) WriteBytes(dir_ / c.target, "old#");
+    std::filesystem::create_symlink(c.to, data_);
     GridStore grid(2);
     grid.SetCell(0, 1, "new");
-    ASSERT_TRUE(SavePortfolio(grid, data_).ok);
+    const PortfolioResult result = SavePortfolio(grid, data_);
+    ASSERT_TRUE(result.ok) << result.reason;
     EXPECT_TRUE(std::filesystem::is_symlink(data_));
-    EXPECT_EQ(ReadBytes(real), "new;;;;;;;#");
-    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"data.pdb", "real.pdb"}));
+    EXPECT_EQ(ReadBytes(dir_ / c.target), "new;;;;;;;#");
+    EXPECT_EQ(ReadBytes(data_), "new;;;;;;;#");
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinkTest, ::testing::ValuesIn(LinkCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,317 @@
+// Preloaded into a test program to make the file calls on one folder fail on
+// demand: a disk that fills up, a sync that reports an I/O error, a write cut
+// short. Inert until the program calls quillbarn_faults_arm:
+//
+//   quillbarn_faults_arm("/tmp/scratch", "write:2:ENOSPC,create:*:EACCES");
+//
+// Each rule is call:nth:error. The call is one of the names below ("create"
+// is an open that creates, O_CREAT or O_TMPFILE; "open" any other), nth
+// counts that call on the folder's files from 1, or is * for every one, and
+// the error is an errno name, or "short" for a write of half the bytes. Only
+// paths under the folder and descriptors opened on them are counted.
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+enum Call {
+    Open,
+    Create,
+    Read,
+    Write,
+    Fsync,
+    Ftruncate,
+    Fallocate,
+    Rename,
+    Linkat,
+    Close,
+    Fchown,
+    Fchmod,
+    Fstat,
+    Flock,
+    Unlink,
+    CallCount
+};
+
+constexpr const char* CallNames[CallCount] = {"open",      "create",    "read",   "write",  "fsync",
+                                              "ftruncate", "fallocate", "rename", "linkat", "close",
+                                              "fchown",    "fchmod",    "fstat",  "flock",  "unlink"};
+
+constexpr int ShortWrite = -1;
+
+struct Rule {
+    Call call;
+    int nth;  // 0: every call
+    int error;
+};
+
+struct {
+    bool armed = false;
+    char folder[4096] = {};
+    std::size_t folderLength = 0;
+    Rule rules[32] = {};
+    int ruleCount = 0;
+    int counts[CallCount] = {};
+    bool watched[65536] = {};
+} state;
+
+int ErrorNamed(const char* name, std::size_t length) {
+    static constexpr struct {
+        const char* name;
+        int error;
+    } Names[] = {{"EIO", EIO},         {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT},         {"EACCES", EACCES},
+                 {"EPERM", EPERM},     {"EINTR", EINTR},   {"EOPNOTSUPP", EOPNOTSUPP}, {"EROFS", EROFS},
+                 {"short", ShortWrite}};
+    for (const auto& entry : Names)
+        if (std::strlen(entry.name) == length && std::strncmp(entry.name, name, length) == 0) return entry.error;
+    std::fprintf(stderr, "faultshim: unknown error %.*s\n", static_cast<int>(length), name);
+    std::abort();
+}
+
+bool Under(const char* path) {
+    if (!state.armed || path == nullptr) return false;
+    return std::strncmp(path, state.folder, state.folderLength) == 0 &&
+           (path[state.folderLength] == '\0' || path[state.folderLength] == '/');
+}
+
+bool Watched(int fd) { return state.armed && fd >= 0 && fd < 65536 && state.watched[fd]; }
+
+// The error to fail this call with, 0 for none, ShortWrite for half a write.
+int Fault(Call call) {
+    const int count = ++state.counts[call];
+    for (int i = 0; i < state.ruleCount; ++i) {
+        const Rule& rule = state.rules[i];
+        if (rule.call == call && (rule.nth == 0 || rule.nth == count)) return rule.error;
+    }
+    return 0;
+}
+
+template <typename Function>
+Function Next(const char* name) {
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+int Failed(int error) {
+    errno = error;
+    return -1;
+}
+
+int OpenWatched(const char* path, int flags, mode_t mode, int (*next)(int, const char*, int, ...), int dirfd) {
+    if (Under(path)) {
+        const bool creates = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+        if (const int error = Fault(creates ? Create : Open); error > 0) return Failed(error);
+    }
+    const int fd = next(dirfd, path, flags, mode);
+    if (fd >= 0 && fd < 65536) state.watched[fd] = Under(path);
+    return fd;
+}
+
+mode_t ModeOf(int flags, va_list args) {
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(args, mode_t) : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+void quillbarn_faults_arm(const char* folder, const char* rules) {
+    std::snprintf(state.folder, sizeof state.folder, "%s", folder);
+    state.folderLength = std::strlen(state.folder);
+    state.ruleCount = 0;
+    for (const char* p = rules; *p != '\0';) {
+        const char* end = std::strchr(p, ',');
+        if (end == nullptr) end = p + std::strlen(p);
+        const char* first = std::strchr(p, ':');
+        const char* second = first ? std::strchr(first + 1, ':') : nullptr;
+        if (second == nullptr || second > end) {
+            std::fprintf(stderr, "faultshim: bad rule %s\n", p);
+            std::abort();
+        }
+        Rule& rule = state.rules[state.ruleCount++];
+        rule.call = CallCount;
+        for (int call = 0; call < CallCount; ++call)
+            if (std::strlen(CallNames[call]) == static_cast<std::size_t>(first - p) &&
+                std::strncmp(CallNames[call], p, static_cast<std::size_t>(first - p)) == 0)
+                rule.call = static_cast<Call>(call);
+        if (rule.call == CallCount) {
+            std::fprintf(stderr, "faultshim: unknown call in %s\n", p);
+            std::abort();
+        }
+        rule.nth = first[1] == '*' ? 0 : std::atoi(first + 1);
+        rule.error = ErrorNamed(second + 1, static_cast<std::size_t>(end - second - 1));
+        p = *end == ',' ? end + 1 : end;
+    }
+    std::memset(state.counts, 0, sizeof state.counts);
+    state.armed = true;
+}
+
+int open(const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = ModeOf(flags, args);
+    va_end(args);
+    static auto next = Next<int (*)(int, const char*, int, ...)>("openat");
+    return OpenWatched(path, flags, mode, next, AT_FDCWD);
+}
+
+int open64(const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = ModeOf(flags, args);
+    va_end(args);
+    static auto next = Next<int (*)(int, const char*, int, ...)>("openat");
+    return OpenWatched(path, flags, mode, next, AT_FDCWD);
+}
+
+int openat(int dirfd, const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = ModeOf(flags, args);
+    va_end(args);
+    static auto next = Next<int (*)(int, const char*, int, ...)>("openat");
+    return OpenWatched(path, flags, mode, next, dirfd);
+}
+
+ssize_t read(int fd, void* buffer, size_t count) {
+    static auto next = Next<ssize_t (*)(int, void*, size_t)>("read");
+    if (Watched(fd))
+        if (const int error = Fault(Read); error > 0) return Failed(error);
+    return next(fd, buffer, count);
+}
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+    static auto next = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+    if (Watched(fd))
+        if (const int error = Fault(Read); error > 0) return Failed(error);
+    return next(fd, buffer, count, offset);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) { return pread(fd, buffer, count, offset); }
+
+ssize_t write(int fd, const void* buffer, size_t count) {
+    static auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
+    if (Watched(fd)) {
+        const int error = Fault(Write);
+        if (error > 0) return Failed(error);
+        if (error == ShortWrite && count > 1) count /= 2;
+    }
+    return next(fd, buffer, count);
+}
+
+ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+    static auto next = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    if (Watched(fd)) {
+        const int error = Fault(Write);
+        if (error > 0) return Failed(error);
+        if (error == ShortWrite && count > 1) count /= 2;
+    }
+    return next(fd, buffer, count, offset);
+}
+
+ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) { return pwrite(fd, buffer, count, offset); }
+
+int fsync(int fd) {
+    static auto next = Next<int (*)(int)>("fsync");
+    if (Watched(fd))
+        if (const int error = Fault(Fsync); error > 0) return Failed(error);
+    return next(fd);
+}
+
+int ftruncate(int fd, off_t length) {
+    static auto next = Next<int (*)(int, off_t)>("ftruncate");
+    if (Watched(fd))
+        if (const int error = Fault(Ftruncate); error > 0) return Failed(error);
+    return next(fd, length);
+}
+
+int ftruncate64(int fd, off_t length) { return ftruncate(fd, length); }
+
+int fallocate(int fd, int mode, off_t offset, off_t length) {
+    static auto next = Next<int (*)(int, int, off_t, off_t)>("fallocate");
+    if (Watched(fd))
+        if (const int error = Fault(Fallocate); error > 0) return Failed(error);
+    return next(fd, mode, offset, length);
+}
+
+int fallocate64(int fd, int mode, off_t offset, off_t length) { return fallocate(fd, mode, offset, length); }
+
+int rename(const char* from, const char* to) {
+    static auto next = Next<int (*)(const char*, const char*)>("rename");
+    if (Under(to))
+        if (const int error = Fault(Rename); error > 0) return Failed(error);
+    return next(from, to);
+}
+
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+    static auto next = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
+    if (Under(to))
+        if (const int error = Fault(Linkat); error > 0) return Failed(error);
+    return next(fromDir, from, toDir, to, flags);
+}
+
+int unlink(const char* path) {
+    static auto next = Next<int (*)(const char*)>("unlink");
+    if (Under(path))
+        if (const int error = Fault(Unlink); error > 0) return Failed(error);
+    return next(path);
+}
+
+int close(int fd) {
+    static auto next = Next<int (*)(int)>("close");
+    if (Watched(fd)) {
+        state.watched[fd] = false;
+        // Closed all the same, as Linux does whatever close() reports.
+        const int error = Fault(Close);
+        const int result = next(fd);
+        return error > 0 ? Failed(error) : result;
+    }
+    if (fd >= 0 && fd < 65536) state.watched[fd] = false;
+    return next(fd);
+}
+
+int fchown(int fd, uid_t owner, gid_t group) {
+    static auto next = Next<int (*)(int, uid_t, gid_t)>("fchown");
+    if (Watched(fd))
+        if (const int error = Fault(Fchown); error > 0) return Failed(error);
+    return next(fd, owner, group);
+}
+
+int fchmod(int fd, mode_t mode) {
+    static auto next = Next<int (*)(int, mode_t)>("fchmod");
+    if (Watched(fd))
+        if (const int error = Fault(Fchmod); error > 0) return Failed(error);
+    return next(fd, mode);
+}
+
+int fstat(int fd, struct stat* info) {
+    static auto next = Next<int (*)(int, struct stat*)>("fstat");
+    if (Watched(fd))
+        if (const int error = Fault(Fstat); error > 0) return Failed(error);
+    return next(fd, info);
+}
+
+int fstat64(int fd, struct stat64* info) {
+    static auto next = Next<int (*)(int, struct stat64*)>("fstat64");
+    if (Watched(fd))
+        if (const int error = Fault(Fstat); error > 0) return Failed(error);
+    return next(fd, info);
+}
+
+int flock(int fd, int operation) {
+    static auto next = Next<int (*)(int, int)>("flock");
+    if (Watched(fd))
+        if (const int error = Fault(Flock); error > 0) return Failed(error);
+    return next(fd, operation);
+}
+
+}  // extern "C"
