@@ -14,6 +14,10 @@ public:
     // "Save your changes before exit?": true for Yes; No, Esc and the close
     // box give false.
     virtual bool ConfirmSaveBeforeExit() = 0;
+    // Before a save over a data file that could not be read when it was
+    // last loaded, naming it by `path`: true for Yes; No, the default, Esc
+    // and the close box give false.
+    virtual bool ConfirmReplaceUnreadable(const QString& path) = 0;
     // The error box for a failure that escaped an event handler.
     virtual void ShowError(const QString& caption, const QString& text) = 0;
 };

@@ -52,6 +52,20 @@ bool MessageBoxDialogs::ConfirmSaveBeforeExit() {
     return box.exec() == QMessageBox::Yes;
 }
 
+bool MessageBoxDialogs::ConfirmReplaceUnreadable(const QString& path) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Confirm"),
+                    QStringLiteral("%1 could not be read when it was last loaded, so the grid does not hold its "
+                                   "positions. Replace it with the grid?")
+                        .arg(path),
+                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("&Yes"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("&No"));
+    // Replacing positions nobody has seen takes a deliberate Yes.
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void MessageBoxDialogs::ShowError(const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, QApplication::activeWindow());
     box.exec();

@@ -9,5 +9,6 @@ public:
     void LoadFailed() override;
     void SaveFailed(const QString& text) override;
     bool ConfirmSaveBeforeExit() override;
+    bool ConfirmReplaceUnreadable(const QString& path) override;
     void ShowError(const QString& caption, const QString& text) override;
 };

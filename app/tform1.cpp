@@ -145,6 +145,7 @@ AnsiString TForm1::CommissionText() const { return AnsiString(Comission->text().
 
 void TForm1::Load(int margin) {
     const PortfolioResult result = WhileBusy([&] { return LoadPortfolio(store_, margin); });
+    unreadable_ = !result.ok && !result.missing && !result.notAFile;
     if (result.ok) return;
     // The box names no cause; the log does.
     qWarning("Can't load %s: %s", DataFileName, result.reason.c_str());
@@ -152,11 +153,23 @@ void TForm1::Load(int margin) {
 }
 
 bool TForm1::Save() {
+    if (unreadable_ && !dialogs_.ConfirmReplaceUnreadable(QString::fromStdString(DataFilePath().string())))
+        return false;
     const PortfolioResult result = WhileBusy([&] { return SavePortfolio(store_); });
-    if (!result.ok)
-        dialogs_.SaveFailed(QStringLiteral("Can't save %1: %2.")
-                                .arg(QString::fromUtf8(DataFileName), QString::fromUtf8(result.reason)));
-    return result.ok;
+    if (!result.note.empty()) qWarning("Saving %s: %s", DataFileName, result.note.c_str());
+    const QString name = QString::fromUtf8(DataFileName);
+    const QString reason = QString::fromUtf8(result.reason);
+    if (!result.ok) {
+        dialogs_.SaveFailed(QStringLiteral("Can't save %1: %2.").arg(name, reason));
+        return false;
+    }
+    unreadable_ = false;
+    if (!result.durable)
+        dialogs_.SaveFailed(
+            QStringLiteral("%1 was saved, but its folder could not be synced (%2): the positions may not survive "
+                           "a power loss.")
+                .arg(name, reason));
+    return true;
 }
 
 void TForm1::Button2Click() { Save(); }

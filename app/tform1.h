@@ -80,4 +80,7 @@ private:
 
     GridStore store_;
     Dialogs& dialogs_;
+    // The data file was there but could not be read at the last load: a
+    // save would replace positions the grid does not hold.
+    bool unreadable_ = false;
 };

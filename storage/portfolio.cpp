@@ -22,11 +22,18 @@ PortfolioResult Failed(std::string reason) {
 
 }  // namespace
 
+std::filesystem::path DataFilePath(const std::filesystem::path& file) {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::absolute(file, error);
+    return error ? file : path;
+}
+
 PortfolioResult LoadPortfolio(GridStore& grid, int margin, const std::filesystem::path& file) {
     WholeFile contents;
     if (!contents.Read(file)) {
         PortfolioResult result = Failed(contents.Reason());
         result.missing = contents.Missing();
+        result.notAFile = contents.NotAFile();
         return result;
     }
     // The file is closed: from here on a failure leaves what was stored so far.

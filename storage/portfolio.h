@@ -15,14 +15,19 @@ inline constexpr const char* DataFileName = "data.pdb";
 struct PortfolioResult {
     bool ok = true;
     std::string reason;  // why it failed, e.g. "No space left on device"
-    // A load: the file does not exist, as before a first save.
+    // A load: the file does not exist, as before a first save; or it is no
+    // plain file (a directory, a pipe, a device), which no save replaces.
     bool missing = false;
+    bool notAFile = false;
     // A save that is ok but not durable wrote the file, but its folder could
     // not be synced (`reason` says why): it may not survive a power loss.
     bool durable = true;
     // What else went wrong, for the log; empty if nothing did.
     std::string note;
 };
+
+// The data file as the user would name it: its full path.
+std::filesystem::path DataFilePath(const std::filesystem::path& file = DataFileName);
 
 PortfolioResult LoadPortfolio(GridStore& grid, int margin, const std::filesystem::path& file = DataFileName);
 PortfolioResult SavePortfolio(const GridStore& grid, const std::filesystem::path& file = DataFileName);

@@ -70,19 +70,25 @@ bool WholeFile::Read(const std::filesystem::path& file, std::chrono::millisecond
     released_ = 0;
     reason_.clear();
     missing_ = false;
+    notAFile_ = false;
 
     // Without O_NONBLOCK the open of a named pipe waits for a writer, for
     // ever; with it nothing blocks, and whatever is not a plain file (a pipe,
     // a device, a directory) is turned away before it is read.
     Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.Get() < 0) {
-        missing_ = errno == ENOENT;
-        return Fail(errno);
+        const int error = errno;
+        missing_ = error == ENOENT;
+        // A socket can't be opened at all.
+        struct stat info {};
+        notAFile_ = ::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+        return Fail(error);
     }
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0) return Fail(errno);
+    notAFile_ = !S_ISREG(info.st_mode);
     if (S_ISDIR(info.st_mode)) return Fail(EISDIR);
-    if (!S_ISREG(info.st_mode)) return Fail("Not a regular file");
+    if (notAFile_) return Fail("Not a regular file");
     if (const int error = LockFile(fd.Get(), LOCK_SH, lockWait))
         return error == EWOULDBLOCK ? Fail(FileInUse) : Fail(error);
 

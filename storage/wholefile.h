@@ -20,8 +20,10 @@ public:
     bool Read(const std::filesystem::path& file);
     bool Read(const std::filesystem::path& file, std::chrono::milliseconds lockWait);
 
-    // Whether the last Read failed because the file does not exist.
+    // Whether the last Read failed because the file does not exist, or is
+    // no plain file.
     bool Missing() const { return missing_; }
+    bool NotAFile() const { return notAFile_; }
 
     // What was read: fewer bytes than the size if the file shrank meanwhile,
     // never more (a file that grew is cut at the size taken first).
@@ -47,4 +49,5 @@ private:
     std::size_t released_ = 0;
     std::string reason_;
     bool missing_ = false;
+    bool notAFile_ = false;
 };

@@ -39,6 +39,7 @@ public:
     void LoadFailed() override { std::puts("load failed"); }
     void SaveFailed(const QString& text) override { std::printf("save failed: %s\n", qPrintable(text)); }
     bool ConfirmSaveBeforeExit() override { return false; }
+    bool ConfirmReplaceUnreadable(const QString&) override { return false; }
     void ShowError(const QString&, const QString& text) override { std::printf("error: %s\n", qPrintable(text)); }
 };
 

@@ -40,6 +40,7 @@ public:
     void LoadFailed() override {}
     void SaveFailed(const QString&) override {}
     bool ConfirmSaveBeforeExit() override { return false; }
+    bool ConfirmReplaceUnreadable(const QString&) override { return false; }
     void ShowError(const QString&, const QString&) override {}
 };
 

@@ -74,12 +74,17 @@ public:
 
     std::vector<Box> boxes;
     bool answerYes = false;
+    bool answerReplace = false;
 
     void LoadFailed() override { Record(QStringLiteral("LoadFailed"), {}, {}); }
     void SaveFailed(const QString& text) override { Record(QStringLiteral("SaveFailed"), {}, text); }
     bool ConfirmSaveBeforeExit() override {
         Record(QStringLiteral("ConfirmSaveBeforeExit"), {}, {});
         return answerYes;
+    }
+    bool ConfirmReplaceUnreadable(const QString& path) override {
+        Record(QStringLiteral("ConfirmReplaceUnreadable"), {}, path);
+        return answerReplace;
     }
     void ShowError(const QString& caption, const QString& text) override {
         Record(QStringLiteral("ShowError"), caption, text);

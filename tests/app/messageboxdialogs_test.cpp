@@ -106,6 +106,31 @@ private slots:
                  qPrintable(QStringLiteral("box centred at %1,%2").arg(seen.centre.x()).arg(seen.centre.y())));
     }
 
+    // Replacing a file that could not be read takes a deliberate Yes: Enter
+    // answers No.
+    void replaceUnreadableQuestion_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << false;
+        QTest::newRow("Y") << int(Qt::Key_Y) << true;
+        QTest::newRow("N") << int(Qt::Key_N) << false;
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << false;
+        QTest::newRow("close box") << int(Qt::Key_unknown) << false;
+    }
+    void replaceUnreadableQuestion() {
+        QFETCH(int, key);
+        QFETCH(bool, yes);
+        BoxSeen seen;
+        AnswerNextBox(seen, Qt::Key(key));
+        QCOMPARE(dialogs_.ConfirmReplaceUnreadable(QStringLiteral("/home/ann/data.pdb")), yes);
+        QCOMPARE(seen.caption, QStringLiteral("Confirm"));
+        QVERIFY2(seen.text.startsWith(QStringLiteral("/home/ann/data.pdb could not be read")), qPrintable(seen.text));
+        QCOMPARE(seen.icon, QMessageBox::Warning);
+        QCOMPARE(seen.buttons, (QStringList{"&Yes", "&No"}));
+        QCOMPARE(seen.defaultButton, QStringLiteral("&No"));
+        QCOMPARE(seen.escapeButton, QStringLiteral("&No"));
+    }
+
     void errorBox() {
         BoxSeen seen;
         AnswerNextBox(seen, Qt::Key_Return);

@@ -118,6 +118,7 @@ public:
         lastError = text;
     }
     bool ConfirmSaveBeforeExit() override { return random_() % 2 == 0; }
+    bool ConfirmReplaceUnreadable(const QString&) override { return random_() % 2 == 0; }
     void ShowError(const QString&, const QString& text) override {
         ++errors;
         lastError = text;

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
@@ -6,6 +7,10 @@
 #include <QStatusBar>
 
 #include <memory>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "apptestsupport.h"
 #include "app/panel.h"
@@ -30,6 +35,26 @@ bool HasFocus(QWidget* widget) {
     QWidget* focus = QApplication::focusWidget();
     return focus && (focus == widget || widget->isAncestorOf(focus));
 }
+
+// Binds even root to a file's permission bits while it lives, as they bind
+// every other user: the read and search overrides leave its effective
+// capabilities.
+class PermissionBitsBind {
+public:
+    PermissionBitsBind() {
+        syscall(SYS_capget, &header_, saved_);
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        syscall(SYS_capset, &header_, lowered);
+    }
+    ~PermissionBitsBind() { syscall(SYS_capset, &header_, saved_); }
+    PermissionBitsBind(const PermissionBitsBind&) = delete;
+    PermissionBitsBind& operator=(const PermissionBitsBind&) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+};
 
 }  // namespace
 
@@ -313,6 +338,62 @@ private slots:
             QVERIFY(QFileInfo(DataFile).isDir());
         else
             QCOMPARE(ReadFile(DataFile), previous);
+    }
+
+    // A data file that is there but could not be read is not replaced
+    // without a Yes; a missing one is created as ever.
+    void unreadableFileIsReplacedOnlyWhenConfirmed_data() {
+        QTest::addColumn<bool>("viaExit");
+        QTest::addColumn<bool>("missing");
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("Save, No") << false << false << false;
+        QTest::newRow("Save, Yes") << false << false << true;
+        QTest::newRow("Exit, No") << true << false << false;
+        QTest::newRow("Exit, Yes") << true << false << true;
+        QTest::newRow("Save, missing") << false << true << false;
+    }
+    void unreadableFileIsReplacedOnlyWhenConfirmed() {
+        QFETCH(bool, viaExit);
+        QFETCH(bool, missing);
+        QFETCH(bool, replace);
+        if (!missing) {
+            QVERIFY(WriteFile(DataFile, Records(2)));
+            QVERIFY(QFile::setPermissions(DataFile, QFileDevice::WriteOwner));
+        }
+        std::unique_ptr<TForm1> form;
+        {
+            const PermissionBitsBind bind;
+            form = ShowForm();
+        }
+        QVERIFY(QFile::setPermissions(DataFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner) || missing);
+        boxes_.answerYes = true;
+        boxes_.answerReplace = replace;
+        QTest::mouseClick(viaExit ? Controls(*form).exit : Controls(*form).save, Qt::LeftButton);
+
+        QStringList expected{"LoadFailed"};
+        if (viaExit) expected << "ConfirmSaveBeforeExit";
+        if (!missing) expected << "ConfirmReplaceUnreadable";
+        QCOMPARE(boxes_.Kinds(), expected);
+        if (!missing) QCOMPARE(boxes_.boxes.back().text, QFileInfo(DataFile).absoluteFilePath());
+        const bool saved = missing || replace;
+        QCOMPARE(ReadFile(DataFile) == Records(2), !saved);
+        QCOMPARE(form->isVisible(), !(viaExit && saved));
+    }
+
+    // A reload that reads the file ends the question, and so does a save.
+    void readableAgainAsksNoMore() {
+        QVERIFY(WriteFile(DataFile, Records(2)));
+        QVERIFY(QFile::setPermissions(DataFile, QFileDevice::WriteOwner));
+        std::unique_ptr<TForm1> form;
+        {
+            const PermissionBitsBind bind;
+            form = ShowForm();
+        }
+        QVERIFY(QFile::setPermissions(DataFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QTest::mouseClick(Controls(*form).reload, Qt::LeftButton);
+        QTest::mouseClick(Controls(*form).save, Qt::LeftButton);
+        QCOMPARE(boxes_.Kinds(), QStringList{"LoadFailed"});
+        QCOMPARE(ReadFile(DataFile), Records(2));
     }
 
     void reloadData_data() {

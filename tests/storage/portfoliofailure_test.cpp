@@ -72,8 +72,10 @@ struct LoadFailureCase {
     // Makes the data file; returns a descriptor to hold open during the
     // load, or -1.
     std::function<int(const std::filesystem::path&)> make;
-    // Missing, as before a first save, rather than unreadable.
+    // Missing, as before a first save, or no plain file, rather than a
+    // file that could not be read.
     bool missing = false;
+    bool notAFile = true;
 };
 
 void PrintTo(const LoadFailureCase& c, std::ostream* out) { *out << c.name; }
@@ -84,7 +86,7 @@ int NoDescriptor(bool made) {
 }
 
 const LoadFailureCase LoadFailureCases[] = {
-    {"Missing", [](const std::filesystem::path&) { return -1; }, true},
+    {"Missing", [](const std::filesystem::path&) { return -1; }, true, false},
     {"Directory",
      [](const std::filesystem::path& file) { return NoDescriptor(std::filesystem::create_directory(file)); }},
     {"DanglingLink",
@@ -92,7 +94,7 @@ const LoadFailureCase LoadFailureCases[] = {
          std::filesystem::create_symlink("nowhere", file);
          return -1;
      },
-     true},
+     true, false},
     // Opening a pipe for reading waits for a writer: the load must not.
     {"PipeWithoutWriter",
      [](const std::filesystem::path& file) { return NoDescriptor(::mkfifo(file.c_str(), 0600) == 0); }},
@@ -137,6 +139,7 @@ TEST_P(LoadFailureTest, LeavesGridUntouched) {
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.reason.empty());
     EXPECT_EQ(result.missing, GetParam().missing);
+    EXPECT_EQ(result.notAFile, GetParam().notAFile);
     EXPECT_EQ(Picture(grid), before);
 }
 
