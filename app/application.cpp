@@ -6,14 +6,19 @@
 #include <QLocale>
 
 #include <exception>
+#include <new>
 #include <optional>
 #include <utility>
 
 #include "app/accessiblefactory.h"
+#include "app/memoryreserve.h"
 #include "calc/exception.h"
 #include "calc/numberformatsettings.h"
 
 namespace {
+
+// Short enough to need no memory of its own.
+constexpr const char* OutOfMemory = "Out of memory";
 
 // Runs `work`: the message of a failure that escapes it, if one does. Ours
 // carry theirs; anything else thrown is a library's, and says what().
@@ -23,6 +28,8 @@ std::optional<std::string> FailureOf(Work&& work) {
         work();
     } catch (const Exception& failure) {
         return failure.Message();
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory;
     } catch (const std::exception& failure) {
         return failure.what();
     }
@@ -43,6 +50,7 @@ Application::Application(int& argc, char** argv)
     setWindowIcon(ProgramIcon());
     setDesktopFileName(QStringLiteral("org.quillbarn.Quillbarn"));
     InstallAccessibleFactory();
+    MemoryReserve::Install();
     ReadNumberFormats();
 }
 
@@ -75,6 +83,7 @@ int Application::Run(const std::function<std::unique_ptr<QWidget>()>& createMain
 }
 
 void Application::RunHandler(const std::function<void()>& handler) noexcept {
+    MemoryReserve::Renew();
     std::optional<std::string> failure = FailureOf(handler);
     if (!failure) return;
     Application* application = Instance();

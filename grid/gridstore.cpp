@@ -86,15 +86,12 @@ std::uint32_t CapacityFor(std::size_t size) {
     return static_cast<std::uint32_t>(capacity);
 }
 
-char* Allocate(std::uint32_t capacity) {
-    auto* block = static_cast<char*>(std::malloc(capacity));
-    if (!block) throw std::bad_alloc();
-    return block;
-}
+// Through operator new, so that a program's new-handler hears of a failure.
+char* Allocate(std::uint32_t capacity) { return static_cast<char*>(::operator new(capacity)); }
 
 }  // namespace
 
-GridStore::Row::~Row() { std::free(data_); }
+GridStore::Row::~Row() { ::operator delete(data_); }
 
 GridStore::Row::Row(Row&& other) noexcept : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
     other.data_ = nullptr;
@@ -103,7 +100,7 @@ GridStore::Row::Row(Row&& other) noexcept : data_(other.data_), size_(other.size
 
 GridStore::Row& GridStore::Row::operator=(Row&& other) noexcept {
     if (this != &other) {
-        std::free(data_);
+        ::operator delete(data_);
         data_ = other.data_;
         size_ = other.size_;
         capacity_ = other.capacity_;
@@ -135,7 +132,7 @@ void GridStore::Row::Assign(const RowTexts& texts) {
     char* block = Allocate(capacity);
     char* out = block;
     for (auto text : texts) out = PutText(out, text);
-    std::free(data_);
+    ::operator delete(data_);
     data_ = block;
     size_ = static_cast<std::uint32_t>(size);
     capacity_ = capacity;

@@ -5,6 +5,7 @@
 #include "storage/wholefile.h"
 
 #include <exception>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -12,6 +13,8 @@ namespace {
 
 // Large enough that the system calls cost nothing next to the copying.
 constexpr std::size_t WriteChunkSize = std::size_t{1} << 20;
+
+constexpr const char* OutOfMemory = "Out of memory";
 
 PortfolioResult Failed(std::string reason) {
     PortfolioResult result;
@@ -39,6 +42,8 @@ PortfolioResult LoadPortfolio(GridStore& grid, int margin, const std::filesystem
     // The file is closed: from here on a failure leaves what was stored so far.
     try {
         ReadRecords(grid, contents.Bytes(), margin, [&contents](std::size_t done) { contents.Release(done); });
+    } catch (const std::bad_alloc&) {
+        return Failed(OutOfMemory);
     } catch (const std::exception& failure) {
         return Failed(failure.what());
     }
@@ -56,8 +61,10 @@ PortfolioResult SavePortfolio(const GridStore& grid, const std::filesystem::path
             result.note = replacement.Note();
             return result;
         }
+    } catch (const std::bad_alloc&) {
+        // No memory for the chunk or the old bytes.
+        replacement.Abandon(OutOfMemory);
     } catch (const std::exception& failure) {
-        // Out of memory for the chunk or the old bytes.
         replacement.Abandon(failure.what());
     }
     PortfolioResult result = Failed(replacement.Reason());

@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,6 +22,7 @@
 #include <QStatusBar>
 
 #include "app/application.h"
+#include "tests/childprocess.h"
 #include "app/dialogs.h"
 #include "app/stringgrid.h"
 #include "app/tform1.h"
@@ -184,6 +186,21 @@ protected:
 };
 
 // Runs a QtTest class under the program's own application object.
+// InChildProcess for a test with Qt running.
+QString InChild(const std::function<QString()>& body) {
+    // Safe only while no other thread might hold a lock the child needs. The
+    // test runner's watchdog waits idle, and the child never reaches it.
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(task + QStringLiteral("/comm")));
+        if (task.toInt() == ::getpid() || !name.open(QIODevice::ReadOnly)) continue;
+        const QByteArray thread = name.readAll().trimmed();
+        if (thread != "QtTest Watchdog")
+            return QStringLiteral("can't fork beside thread %1").arg(QString::fromUtf8(thread));
+    }
+    return QString::fromStdString(InChildProcess([&] { return body().toStdString(); }));
+}
+
 #define QUILLBARN_APP_TEST_MAIN(TestClass)      \
     int main(int argc, char** argv) {           \
         Application application(argc, argv);    \

@@ -47,21 +47,6 @@ void TypeText(QWidget* widget, const QString& text) {
     for (QChar c : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-// InChildProcess for a test with Qt running.
-QString InChild(const std::function<QString()>& body) {
-    // Safe only while no other thread might hold a lock the child needs. The
-    // test runner's watchdog waits idle, and the child never reaches it.
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile name(tasks.filePath(task + QStringLiteral("/comm")));
-        if (task.toInt() == ::getpid() || !name.open(QIODevice::ReadOnly)) continue;
-        const QByteArray thread = name.readAll().trimmed();
-        if (thread != "QtTest Watchdog")
-            return QStringLiteral("can't fork beside thread %1").arg(QString::fromUtf8(thread));
-    }
-    return QString::fromStdString(InChildProcess([&] { return body().toStdString(); }));
-}
-
 }  // namespace
 
 class UserFilesTest : public QObject, private WindowFixture {
