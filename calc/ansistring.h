@@ -20,7 +20,9 @@ public:
     char At(int position) const { return text_[static_cast<std::size_t>(position - 1)]; }
     // Clipping rules: a start below 1 counts as 1 (the count still counts from
     // position 1); beyond the end or a negative count gives the empty text.
-    AnsiString SubString(int start, int count) const;
+    AnsiString SubString(int start, int count) const { return AnsiString(SubView(start, count)); }
+    // The same bytes without a copy, valid while this text is unchanged.
+    std::string_view SubView(int start, int count) const;
 
     const std::string& str() const { return text_; }
     std::string_view view() const { return text_; }

@@ -8,19 +8,18 @@
 #include <algorithm>
 #include <optional>
 #include <system_error>
-#include <thread>
 
 namespace {
 
 // Rows that nobody hears written one by one: each is worked out on its own
 // texts and written at once, and a large grid's rows are shared with a second
-// thread when the machine has one.
+// thread when the process may run on a second CPU.
 void EvaluateQuietly(GridStore& grid, const AnsiString& commission) {
     QuietRowEvaluator evaluator(grid, commission);
     int row = 1;
     // No observer hears a write, so nothing changes the row count meanwhile.
     const int aheadEnd = std::min(grid.RowCount(), grid.StoredRows());
-    if (aheadEnd - row >= RowsAhead::MinChunks * RowsAhead::ChunkRows && std::thread::hardware_concurrency() > 1) {
+    if (aheadEnd - row >= RowsAhead::MinChunks * RowsAhead::ChunkRows && RowsAhead::AllowedCpus() > 1) {
         std::optional<RowsAhead> ahead;
         try {
             ahead.emplace(grid, commission, row, aheadEnd);

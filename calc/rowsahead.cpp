@@ -2,6 +2,25 @@
 
 #include "calc/exception.h"
 
+#include <cerrno>
+#include <cstddef>
+
+#include <sched.h>
+
+int RowsAhead::AllowedCpus() {
+    // A mask wider than cpu_set_t's is refused with EINVAL: ask again with
+    // a larger set.
+    for (int cpus = CPU_SETSIZE; cpus <= 1 << 20; cpus *= 2) {
+        const auto release = [](cpu_set_t* set) { CPU_FREE(set); };
+        const std::unique_ptr<cpu_set_t, decltype(release)> set(CPU_ALLOC(cpus), release);
+        if (!set) break;
+        const std::size_t size = CPU_ALLOC_SIZE(cpus);
+        if (::sched_getaffinity(0, size, set.get()) == 0) return CPU_COUNT_S(size, set.get());
+        if (errno != EINVAL) break;
+    }
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 RowsAhead::RowsAhead(const GridStore& grid, const AnsiString& commission, int first, int end)
     : grid_(grid),
       commission_(commission),

@@ -30,6 +30,11 @@ public:
     // Below this the second thread would not pay for its start.
     static constexpr int MinChunks = 8;
 
+    // The CPUs this process may run on now: its affinity mask, not the CPUs
+    // online. Pinned to one CPU, the second thread would only take turns with
+    // this one and slow the run down.
+    static int AllowedCpus();
+
     // Starts the second thread on rows first..end-1, which must be stored
     // rows; throws std::system_error when no thread can be had.
     RowsAhead(const GridStore& grid, const AnsiString& commission, int first, int end);

@@ -1,9 +1,18 @@
 // EvaluateRows over small grids built from the input.
 //
 // Input: one byte of settings (bit 0: comma or point as decimal separator;
-// bits 1-3: rows below the filled ones, bit 4: hide the last filled row),
-// then texts separated by line feeds: the commission first, then the cells
-// row by row, eight to a row, from row 1 on.
+// bits 1-3: rows below the filled ones, bit 4: hide the last filled row;
+// bits 5-7: k, for long prices), then texts separated by line feeds: the
+// commission first, then the cells row by row, eight to a row, from row 1 on.
+// When k is not 0, the Buy and Sell texts of row 1 are repeated until each
+// holds 16 << k bytes (32 to 2048): prices of hundreds of fractions, which
+// mutations of the bytes alone seldom reach. With k = 7 and bits 1-4 clear
+// they grow to 256 KB, tens of thousands of fractions; only a few settings
+// bytes ask for that, as such a run takes up to a second.
+//
+// The Buy and Sell texts of every row up to 32 KB must scan as the notation's
+// rules read literally, every part cut out as a text of its own: the same
+// prices and the same failure.
 //
 // The run must end exactly as the same run heard write by write by an
 // observer: the same texts in every cell and the same failure. Only the
@@ -23,6 +32,7 @@
 #include "calc/numbertext.h"
 #include "grid/gridobserver.h"
 #include "grid/gridstore.h"
+#include "tests/calc/literalpricenotation.h"
 
 #include <algorithm>
 #include <array>
@@ -37,6 +47,15 @@ using fuzzcheck::Escaped;
 using Row = std::array<std::string, GridStore::ColCount>;
 
 constexpr int MaxFilledRows = 8;
+// The literal model copies everything before the last blank at each slash.
+constexpr std::size_t MaxModelledText = 32 * 1024;
+
+std::string RepeatedTo(std::string_view text, std::size_t bytes) {
+    std::string repeated(text);
+    if (text.empty()) return repeated;
+    while (repeated.size() < bytes) repeated += text;
+    return repeated;
+}
 
 std::vector<Row> Snapshot(const GridStore& grid, int rows) {
     std::vector<Row> snapshot(static_cast<std::size_t>(rows));
@@ -84,6 +103,12 @@ Failure Run(GridStore& grid, const AnsiString& commission) {
     }
 }
 
+std::string ScanText(const literalpricenotation::Scan& scan) {
+    std::string text;
+    for (const std::string& price : scan.prices) text += Escaped(price) + " ";
+    return text + (scan.failure ? scan.failure->name() + std::string(" ") + Escaped(scan.message) : "and no failure");
+}
+
 // Hears every write, so that the evaluation runs write by write against the
 // grid instead of row by row on its own texts.
 struct Listener : GridObserver {
@@ -124,6 +149,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const AnsiString commission(texts.front());
     const std::size_t cells = std::min(texts.size() - 1, std::size_t{MaxFilledRows * GridStore::ColCount});
+    std::vector<std::string> cellTexts(texts.begin() + 1, texts.begin() + 1 + static_cast<std::ptrdiff_t>(cells));
+    if (const unsigned k = flags >> 5; k != 0) {
+        const std::size_t length = (flags & 0xFE) == 0xE0 ? std::size_t{256} * 1024 : std::size_t{16} << k;
+        for (const std::size_t price : {std::size_t{2}, std::size_t{4}})
+            if (price < cells) cellTexts[price] = RepeatedTo(cellTexts[price], length);
+    }
     const int filledRows = static_cast<int>((cells + GridStore::ColCount - 1) / GridStore::ColCount);
 
     const ScopedFormatSettings settings((flags & 1) ? ',' : '.', (flags & 1) ? '.' : ',');
@@ -136,9 +167,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     grid.SetCell(3, 0, " B.total");
     for (std::size_t i = 0; i < cells; ++i)
         grid.SetCell(static_cast<int>(i % GridStore::ColCount), static_cast<int>(i / GridStore::ColCount) + 1,
-                     texts[i + 1]);
+                     cellTexts[i]);
     const int storedRows = std::max(grid.StoredRows(), rowCount);
     const std::vector<Row> before = Snapshot(grid, storedRows);
+
+    for (int row = 1; row < rowCount && row < storedRows; ++row)
+        for (const int col : {2, 4}) {
+            const std::string& price = before[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+            if (price.size() > MaxModelledText) continue;
+            const auto calculated = literalpricenotation::ScanAsCalculated(AnsiString(price));
+            const auto literal = literalpricenotation::ScanLiterally(AnsiString(price));
+            FUZZ_CHECK(calculated == literal, Cell(col, row) + " " + Escaped(price) + " scans to " +
+                                                  ScanText(calculated) + ", literally to " + ScanText(literal));
+        }
 
     // The same grid once more, evaluated write by write.
     GridStore heard(rowCount);

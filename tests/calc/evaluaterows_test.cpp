@@ -29,6 +29,18 @@ const Row ExampleDone = {"IBM", "10", "12 3/8", "133,74", "13", "120,01", "-13,7
 // Below a failing row: its empty inputs would turn into "0" if it were reached.
 const Row Later = {"SAP", "", "", "old b", "", "old s", "old p", "old %"};
 
+// `first`, then `repeated` until the text holds `bytes`, then `last`.
+std::string Repeated(const char* first, const char* repeated, std::size_t bytes, const char* last = "") {
+    std::string text = first;
+    while (text.size() < bytes) text += repeated;
+    return text + last;
+}
+
+// A price of thousands of fractions, the last of which stands; and one whose
+// last fraction divides by zero after all the others were written.
+const std::string ManyFractions = Repeated("0", " 1/222", 30000);
+const std::string ManyFractionsFailing = Repeated("0", " 1/222", 30000, " 1/0");
+
 struct Write {
     int col;
     int row;
@@ -175,6 +187,20 @@ const RunCase RunCases[] = {
      DefaultCommission,
      {Example, {"X", "10", "1 1/0", "b", "", "s", "p", "%"}, Later},
      {ExampleDone, {"X", "10", "1 1/0", "b", "0", "s", "p", "%"}, Later},
+     &typeid(EZeroDivide),
+     "Floating point division by zero"},
+    {"ManyFractionsLastStands",
+     ',',
+     DefaultCommission,
+     {{"X", "10", ManyFractions, "b", "13", "s", "p", "%"}},
+     {{"X", "10", ManyFractions, "10,035045045045", "13", "120,01", "109,97", "1095,91"}},
+     nullptr,
+     ""},
+    {"ManyFractionsFailAtTheLast",
+     ',',
+     DefaultCommission,
+     {Example, {"X", "10", ManyFractionsFailing, "b", "", "s", "p", "%"}, Later},
+     {ExampleDone, {"X", "10", ManyFractionsFailing, "10,035045045045", "0", "s", "p", "%"}, Later},
      &typeid(EZeroDivide),
      "Floating point division by zero"},
     {"ProductBeyondDoubleRange",
@@ -412,9 +438,18 @@ std::vector<Row> GeneratedRows(std::mt19937& random, char decimal, int count) {
         "", Decimal("12", decimal, "375"), "13", "12 3/8", "10 1/2", "1/2", "0", Decimal("-9", decimal, "99"),
         "300 7/8", Decimal("31", decimal, "5"), " 1/2  1/4", Decimal("1", decimal, "000"),
         // Totals with more than fifteen digits, which their texts round.
-        "1/3", "2 2/7", Decimal("0", decimal, "1"), Decimal("0", decimal, "7"), "1E200"};
-    const std::vector<std::string> failing = {
-        "abc", "12 3/", "1 1/0", "1E300", "13x", "1E40", Decimal("1", other, "5")};
+        "1/3", "2 2/7", Decimal("0", decimal, "1"), Decimal("0", decimal, "7"), "1E200",
+        // Hundreds of fractions, each writing its total.
+        Repeated("0", " 1/7", 2000), Repeated("", " 2/3", 2000)};
+    const std::vector<std::string> failing = {"abc",
+                                              "12 3/",
+                                              "1 1/0",
+                                              "1E300",
+                                              "13x",
+                                              "1E40",
+                                              Decimal("1", other, "5"),
+                                              Repeated("0", " 1/7", 2000, " 1/0"),
+                                              Repeated("12", " 1/7", 2000)};
     const std::vector<std::string> old = {"", "old", Decimal("1247", decimal, "49"),
                                           Decimal("-3", decimal, "40981234567891")};
     std::vector<Row> rows;

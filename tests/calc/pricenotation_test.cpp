@@ -3,10 +3,12 @@
 #include "calc/exception.h"
 #include "calc/numberformatsettings.h"
 #include "tests/calc/calctesting.h"
+#include "tests/calc/literalpricenotation.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -128,5 +130,84 @@ TEST(ParsePriceNotation, CutsAtTheGivenPositions) {
     EXPECT_EQ(ParsePriceNotation(digits, 4, 0).str(), "14");
     EXPECT_EQ(ParsePriceNotation(digits, 4, 1).str(), "2,5");  // whole "1", numerator "12"
 }
+
+// The scan against the notation as its rules read, each part cut out as a
+// text of its own: the same prices and the same failure for every text, under
+// the usual separators and under ones that are themselves significant to the
+// scan.
+const char DecimalSeparators[] = {',', '.', '/', ' '};
+
+TEST(PriceNotationScan, YieldsWhatTheLiteralRulesYieldForShortTexts) {
+    const std::string alphabet = "  //0129,.E-+a";
+    std::mt19937 random(20261216);
+    for (const char decimal : DecimalSeparators) {
+        ScopedFormatSettings settings(decimal, decimal == ',' ? '.' : ',');
+        for (int round = 0; round < 20000; ++round) {
+            std::string text(random() % 16, ' ');
+            for (char& c : text) c = alphabet[random() % alphabet.size()];
+            const AnsiString price(text);
+            ASSERT_EQ(literalpricenotation::ScanAsCalculated(price), literalpricenotation::ScanLiterally(price))
+                << "\"" << text << "\" with '" << decimal << "'";
+        }
+    }
+}
+
+// Positions outside the text or out of order are clipped the same way too.
+TEST(ParsePriceNotation, CutsLikeTheLiteralRulesAtAnyPositions) {
+    ScopedFormatSettings settings(',', '.');
+    for (const char* text : {"12 3/8", "1 1,5/2", "112/8", " 1/2  1/4", "/", ""}) {
+        const AnsiString price(text);
+        for (int slash = -1; slash <= price.Length() + 2; ++slash)
+            for (int blank = -1; blank <= price.Length() + 2; ++blank) {
+                const auto calculated = literalpricenotation::Collect([&](std::vector<std::string>& prices) {
+                    prices.push_back(ParsePriceNotation(price, slash, blank).str());
+                });
+                const auto literal = literalpricenotation::Collect([&](std::vector<std::string>& prices) {
+                    prices.push_back(literalpricenotation::ParseLiterally(price, slash, blank).str());
+                });
+                ASSERT_EQ(calculated, literal) << "\"" << text << "\" slash " << slash << " blank " << blank;
+            }
+    }
+}
+
+// Texts of thousands of fractions, up to the failure that may end them.
+struct LongCase {
+    const char* name;
+    const char* first;  // once, in front
+    const char* repeated;
+    const char* last;  // once, at the end
+    char decimal;
+};
+
+void PrintTo(const LongCase& c, std::ostream* os) { *os << c.name; }
+
+const LongCase LongCases[] = {
+    {"WholeZeroThenFractions", "0", " 1/222", "", ','},
+    {"BareFractions", "", " 1/2 ", "", ','},
+    {"FailureAtTheEnd", "0", " 1/222", " 1/0", ','},
+    // The whole part counts at the first slash only; at the second it holds
+    // the first fraction and fails.
+    {"WholeThatCounts", "12", " 3/8  ", "", ','},
+    // With the slash as decimal separator a whole part may hold one
+    // fraction as a number: "1/555 " reads as 1.555.
+    {"SlashAsDecimalSeparator", "1/555", " 1/555", "", '/'},
+    {"BlankAsDecimalSeparator", "12", " 1/2", "", ' '},
+    {"LongNumerators", "0", " 1111111111111111111111111111111/8  ", "", '.'},
+};
+
+class PriceNotationLongText : public ::testing::TestWithParam<LongCase> {};
+
+TEST_P(PriceNotationLongText, YieldsWhatTheLiteralRulesYield) {
+    const LongCase& c = GetParam();
+    ScopedFormatSettings settings(c.decimal, c.decimal == ',' ? '.' : ',');
+    std::string text = c.first;
+    while (text.size() < 20000) text += c.repeated;
+    text += c.last;
+    const AnsiString price(text);
+    EXPECT_EQ(literalpricenotation::ScanAsCalculated(price), literalpricenotation::ScanLiterally(price));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PriceNotationLongText, ::testing::ValuesIn(LongCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
