@@ -8,7 +8,8 @@
 // is an open that creates, O_CREAT or O_TMPFILE; "open" any other), nth
 // counts that call on the folder's files from 1, or is * for every one, and
 // the error is an errno name, or "short" for a write of half the bytes. Only
-// paths under the folder and descriptors opened on them are counted.
+// paths under the folder (relative ones while the working directory is) and
+// descriptors opened on them are counted.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -78,10 +79,17 @@ int ErrorNamed(const char* name, std::size_t length) {
     std::abort();
 }
 
-bool Under(const char* path) {
-    if (!state.armed || path == nullptr) return false;
+bool UnderFolder(const char* path) {
     return std::strncmp(path, state.folder, state.folderLength) == 0 &&
            (path[state.folderLength] == '\0' || path[state.folderLength] == '/');
+}
+
+// A relative path is under the folder when the working directory is.
+bool Under(const char* path) {
+    if (!state.armed || path == nullptr) return false;
+    if (path[0] == '/') return UnderFolder(path);
+    char cwd[4096];
+    return ::getcwd(cwd, sizeof cwd) != nullptr && UnderFolder(cwd);
 }
 
 bool Watched(int fd) { return state.armed && fd >= 0 && fd < 65536 && state.watched[fd]; }

@@ -12,6 +12,7 @@
 
 #include "grid/gridstore.h"
 #include "tests/childprocess.h"
+#include "tests/faultshim/faultshim.h"
 #include "tests/storage/storagetestsupport.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +26,6 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-
-extern "C" void quillbarn_faults_arm(const char* folder, const char* rules) __attribute__((weak));
 
 namespace {
 
@@ -408,21 +407,8 @@ TEST_F(ScratchDirectory, NewFileFollowsTheFoldersDefaultAcl) {
 
 }  // namespace
 
-// Starts the program again with the fault shim preloaded, unless it is.
 int main(int argc, char** argv) {
-    if (!quillbarn_faults_arm && std::getenv("QUILLBARN_FAULT_SHIM") == nullptr) {
-        ::setenv("QUILLBARN_FAULT_SHIM", FAULT_SHIM, 1);
-        ::setenv("LD_PRELOAD", FAULT_SHIM, 1);
-        // A sanitizer's runtime wants to come first; the shim wraps it.
-        std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-        ::setenv("ASAN_OPTIONS", (asan.empty() ? asan : asan + ":").append("verify_asan_link_order=0").c_str(), 1);
-        ::execv("/proc/self/exe", argv);
-        return 127;
-    }
-    if (!quillbarn_faults_arm) {
-        std::fprintf(stderr, "the fault shim %s did not load\n", FAULT_SHIM);
-        return 1;
-    }
+    if (!PreloadFaultShim(argv, FAULT_SHIM)) return 1;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
