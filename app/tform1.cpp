@@ -16,6 +16,7 @@
 #include "app/keychordfilter.h"
 #include "app/panel.h"
 #include "app/stringgrid.h"
+#include "app/windowplacement.h"
 #include "calc/evaluaterows.h"
 #include "calc/numberformatsettings.h"
 #include "storage/portfolio.h"
@@ -76,6 +77,7 @@ void TForm1::CreateControls() {
     setFont(PixelFont(QStringLiteral("MS Sans Serif"), 12));
     move(346, 287);
     resize(611, 325);
+    WindowPlacement::Install(this);
 
     StringGrid1 = new StringGrid(store_, this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));

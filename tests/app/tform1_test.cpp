@@ -132,7 +132,6 @@ private slots:
         const Controls controls(*form);
         QCOMPARE(form->objectName(), QStringLiteral("Form1"));
         QCOMPARE(form->windowTitle(), QStringLiteral("Quillbarn  ver. 1b"));
-        QCOMPARE(form->frameGeometry().topLeft(), QPoint(346, 287));
         QCOMPARE(form->size(), QSize(611, 325));
         QVERIFY(!form->windowIcon().isNull());
         QCOMPARE(form->font().family(), QStringLiteral("MS Sans Serif"));
