@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-void KeyChordFilter::Install(QWidget* box) { (void)box; }
+void KeyChordFilter::Install(QWidget* box) { box->installEventFilter(new KeyChordFilter(box)); }
 
 bool KeyChordFilter::Types(Qt::KeyboardModifiers modifiers, const QString& text) {
     const Qt::KeyboardModifiers held = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
