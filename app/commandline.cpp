@@ -2,7 +2,6 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
-#include <QStringView>
 
 #include <cstdio>
 #include <cstdlib>
