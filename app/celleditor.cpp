@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/keychordfilter.h"
+
 namespace {
 
 // Takes the refused characters out of whatever the user's change inserted,
@@ -56,6 +58,7 @@ CellEditor::CellEditor(QWidget* grid) : QLineEdit(grid), filter_(new SeparatorFi
     // Reached by the grid, never by Tab on its own.
     setFocusPolicy(Qt::ClickFocus);
     setValidator(filter_);
+    KeyChordFilter::Install(this);
     // Cell texts have no length limit; QLineEdit's default of 32,767 would
     // cut a longer one from a file at its first edit.
     setMaxLength(std::numeric_limits<int>::max());

@@ -13,8 +13,10 @@
 #include "app/busycursor.h"
 #include "app/columnwidths.h"
 #include "app/dialogs.h"
+#include "app/keychordfilter.h"
 #include "app/panel.h"
 #include "app/stringgrid.h"
+#include "app/windowplacement.h"
 #include "calc/evaluaterows.h"
 #include "calc/numberformatsettings.h"
 #include "storage/portfolio.h"
@@ -75,6 +77,7 @@ void TForm1::CreateControls() {
     setFont(PixelFont(QStringLiteral("MS Sans Serif"), 12));
     move(346, 287);
     resize(611, 325);
+    WindowPlacement::Install(this);
 
     StringGrid1 = new StringGrid(store_, this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
@@ -100,15 +103,18 @@ void TForm1::CreatePanel() {
     const QSize label = Label1->sizeHint().expandedTo(QSize(47, 13));
     Label1->setGeometry(20 + 47 - label.width(), 17, label.width(), label.height());
 
-    Button3 = CreateButton("Button3", QStringLiteral("Reload data"), 208, Panel2);
-    Button2 = CreateButton("Button2", QStringLiteral("Save"), 296, Panel2);
-    Button1 = CreateButton("Button1", QStringLiteral("Exit"), 381, Panel2);
+    // Alt and the underlined letter click a button; the names read out stay
+    // the captions without the "&".
+    Button3 = CreateButton("Button3", QStringLiteral("&Reload data"), 208, Panel2);
+    Button2 = CreateButton("Button2", QStringLiteral("&Save"), 296, Panel2);
+    Button1 = CreateButton("Button1", QStringLiteral("E&xit"), 381, Panel2);
 
     Comission = new QLineEdit(Panel2);
     Comission->setObjectName(QStringLiteral("Comission"));
     Comission->setGeometry(72, 12, 57, 24);
     Comission->setFont(PixelFont(QStringLiteral("System"), 13, true));
     Comission->setCursor(Qt::PointingHandCursor);
+    KeyChordFilter::Install(Comission);
     // Read out by its label's caption, as a screen reader announces it.
     Label1->setBuddy(Comission);
 }

@@ -40,7 +40,8 @@ for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6; do
     [[ ", $depends," =~ ", $library (>= "[^\)]+")," ]] || fail "Depends lacks a versioned $library: $depends"
 done
 
-# The changelog, the metainfo and the manual page name the package's version.
+# The changelog, the metainfo, the manual page and the program's --version
+# name the package's version.
 dpkg-deb --extract "$deb" "$work/root"
 doc="$work/root/usr/share"
 changelog_version=$(dpkg-parsechangelog --file "$doc/doc/quillbarn/changelog.gz" --show-field Version)
@@ -49,6 +50,10 @@ release=$(grep -o -m1 '<release version="[^"]*"' "$doc/metainfo/org.quillbarn.Qu
 [[ "$release" == "$version" ]] || fail "the metainfo's newest release is '$release'"
 man_version=$(zcat "$doc/man/man1/quillbarn.1.gz" | sed -n 's/^\.TH .* "Quillbarn \([^"]*\)".*/\1/p')
 [[ "$man_version" == "$version" ]] || fail "the manual page is for version '$man_version'"
+# Answered without a display.
+program_version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$work/root/usr/bin/quillbarn" --version) ||
+    fail "quillbarn --version failed"
+[[ "$program_version" == "quillbarn $version" ]] || fail "quillbarn --version says '$program_version'"
 
 # Installable: every dependency is to be had here.
 if ! simulation=$(apt-get install --simulate --no-install-recommends "$(realpath "$deb")" 2>&1) ||
