@@ -15,6 +15,12 @@ inline constexpr const char* DataFileName = "data.pdb";
 struct PortfolioResult {
     bool ok = true;
     std::string reason;  // why it failed, e.g. "No space left on device"
+    // The file as an absolute path, whether it was there at all (a load that
+    // failed only because it was missing, which a save will create), and the
+    // positions a load read: its records holding at least one ";".
+    std::filesystem::path file;
+    bool missing = false;
+    long long positions = 0;
 };
 
 PortfolioResult LoadPortfolio(GridStore& grid, int margin, const std::filesystem::path& file = DataFileName);
