@@ -1,21 +1,26 @@
 #include "app/tform1.h"
 
+#include <QFile>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTime>
 #include <QVBoxLayout>
 
 #include <array>
 
 #include "app/application.h"
 #include "app/busycursor.h"
+#include "app/celltext.h"
 #include "app/columnwidths.h"
 #include "app/dialogs.h"
 #include "app/panel.h"
+#include "app/statustext.h"
 #include "app/stringgrid.h"
 #include "calc/evaluaterows.h"
+#include "calc/exception.h"
 #include "calc/numberformatsettings.h"
 #include "storage/portfolio.h"
 
@@ -37,6 +42,8 @@ QFont PixelFont(const QString& family, int pixelSize, bool bold = false) {
     font.setBold(bold);
     return font;
 }
+
+QString FileName(const PortfolioResult& result) { return QFile::decodeName(result.file.string().c_str()); }
 
 QPushButton* CreateButton(const char* name, const QString& caption, int left, QWidget* parent) {
     auto* button = new QPushButton(caption, parent);
@@ -145,6 +152,9 @@ AnsiString TForm1::CommissionText() const { return AnsiString(Comission->text().
 
 void TForm1::Load(int margin) {
     const PortfolioResult result = WhileBusy([&] { return LoadPortfolio(store_, margin); });
+    SetFileStatus(result.ok        ? StatusText::Loaded(FileName(result), result.positions)
+                  : result.missing ? StatusText::Missing(FileName(result))
+                                   : StatusText::Unreadable(FileName(result)));
     if (result.ok) return;
     // The box names no cause; the log does.
     qWarning("Can't load %s: %s", DataFileName, result.reason.c_str());
@@ -156,6 +166,7 @@ bool TForm1::Save() {
     if (!result.ok)
         dialogs_.SaveFailed(QStringLiteral("Can't save %1: %2.")
                                 .arg(QString::fromUtf8(DataFileName), QString::fromUtf8(result.reason)));
+    if (result.ok) SetFileStatus(StatusText::Saved(FileName(result), QTime::currentTime()));
     return result.ok;
 }
 
@@ -165,9 +176,16 @@ void TForm1::Button3Click() { Load(ReloadMargin); }
 
 void TForm1::StringGrid1Click() {
     BusyCursor busy;
-    // The grid hears of the million writes of a large portfolio once.
-    GridStore::Batch batch(store_);
-    EvaluateRows(store_, CommissionText());
+    ClearFailure();
+    try {
+        // The grid hears of the million writes of a large portfolio once.
+        GridStore::Batch batch(store_);
+        EvaluateRows(store_, CommissionText());
+    } catch (const Exception& failure) {
+        // Shown here as well as in the error box, which still comes.
+        ShowFailure(failure);
+        throw;
+    }
 }
 
 void TForm1::ComissionChange() {
@@ -195,4 +213,34 @@ void TForm1::FormResize() {
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     Application::RunHandler([this] { FormResize(); });
+}
+
+void TForm1::SetFileStatus(const QString& text) {
+    fileStatus_ = text;
+    ShowStatus();
+}
+
+void TForm1::ShowFailure(const Exception& failure) {
+    if (!failure.Cell()) return;
+    const FailedCell& cell = *failure.Cell();
+    if (cell.col == FailedCell::Commission) {
+        failureStatus_ = StatusText::Failed(cell, Label1->text(), Comission->text(), failure);
+    } else {
+        StringGrid1->MarkFailedCell(cell.col, cell.row);
+        failureStatus_ = StatusText::Failed(cell, DecodeCell(store_.Cell(cell.col, 0)).trimmed(),
+                                            DecodeCell(store_.Cell(cell.col, cell.row)), failure);
+    }
+    ShowStatus();
+}
+
+void TForm1::ClearFailure() {
+    StringGrid1->ClearFailedCell();
+    failureStatus_.clear();
+    ShowStatus();
+}
+
+void TForm1::ShowStatus() {
+    // The message is the status bar's accessible name, and a change of it is
+    // announced to assistive technology.
+    StatusBar1->showMessage(failureStatus_.isEmpty() ? fileStatus_ : failureStatus_);
 }

@@ -277,6 +277,24 @@ private slots:
         QCOMPARE(QAccessible::queryAccessibleInterface(form.get())->text(QAccessible::Name),
                  QStringLiteral("Quillbarn  ver. 1b"));
     }
+
+    // What the status bar says is its name, and each change is announced.
+    void statusBarIsReadAndAnnounced() {
+        auto form = ShowForm();
+        const Controls controls(*form);
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(controls.statusBar);
+        QCOMPARE(bar->role(), QAccessible::StatusBar);
+        QCOMPARE(bar->text(QAccessible::Name), QDir::current().absoluteFilePath(DataFile) + ": 3 positions read");
+
+        Listener listener;
+        controls.commission->setText("   ");
+        ClickCell(*form, 1, 2);
+        const QString failed = QStringLiteral("Row 1, Comission: \"   \" is not a number");
+        QCOMPARE(bar->text(QAccessible::Name), failed);
+        const std::vector<Heard> named = Listener::Of(QAccessible::NameChanged);
+        QVERIFY(
+            std::any_of(named.begin(), named.end(), [&](const Heard& h) { return h.object == controls.statusBar; }));
+    }
 };
 
 QUILLBARN_APP_TEST_MAIN(AccessibilityTest)
