@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <optional>
 
 #include "app/application.h"
 #include "app/busycursor.h"
@@ -176,16 +177,19 @@ void TForm1::Button3Click() { Load(ReloadMargin); }
 
 void TForm1::StringGrid1Click() {
     BusyCursor busy;
-    ClearFailure();
     try {
         // The grid hears of the million writes of a large portfolio once.
         GridStore::Batch batch(store_);
         EvaluateRows(store_, CommissionText());
     } catch (const Exception& failure) {
         // Shown here as well as in the error box, which still comes.
-        ShowFailure(failure);
+        ShowFailure(&failure);
+        throw;
+    } catch (...) {
+        ShowFailure(nullptr);
         throw;
     }
+    ShowFailure(nullptr);
 }
 
 void TForm1::ComissionChange() {
@@ -220,22 +224,21 @@ void TForm1::SetFileStatus(const QString& text) {
     ShowStatus();
 }
 
-void TForm1::ShowFailure(const Exception& failure) {
-    if (!failure.Cell()) return;
-    const FailedCell& cell = *failure.Cell();
-    if (cell.col == FailedCell::Commission) {
-        failureStatus_ = StatusText::Failed(cell, Label1->text(), Comission->text(), failure);
+// The run's outcome replaces the last one's at once, so the status bar
+// changes, and is announced, only when the outcome differs.
+void TForm1::ShowFailure(const Exception* failure) {
+    const std::optional<FailedCell> cell = failure ? failure->Cell() : std::nullopt;
+    if (!cell) {
+        StringGrid1->ClearFailedCell();
+        failureStatus_.clear();
+    } else if (cell->col == FailedCell::Commission) {
+        StringGrid1->ClearFailedCell();
+        failureStatus_ = StatusText::Failed(*cell, Label1->text(), Comission->text(), *failure);
     } else {
-        StringGrid1->MarkFailedCell(cell.col, cell.row);
-        failureStatus_ = StatusText::Failed(cell, DecodeCell(store_.Cell(cell.col, 0)).trimmed(),
-                                            DecodeCell(store_.Cell(cell.col, cell.row)), failure);
+        StringGrid1->MarkFailedCell(cell->col, cell->row);
+        failureStatus_ = StatusText::Failed(*cell, DecodeCell(store_.Cell(cell->col, 0)).trimmed(),
+                                            DecodeCell(store_.Cell(cell->col, cell->row)), *failure);
     }
-    ShowStatus();
-}
-
-void TForm1::ClearFailure() {
-    StringGrid1->ClearFailedCell();
-    failureStatus_.clear();
     ShowStatus();
 }
 

@@ -82,8 +82,9 @@ private:
     // The status bar tells which file the window works on, unless an
     // evaluation failed: that is told, and its cell marked, until the next.
     void SetFileStatus(const QString& text);
-    void ShowFailure(const Exception& failure);
-    void ClearFailure();
+    // The outcome of an evaluation: null when it went through, or failed
+    // elsewhere than in a cell.
+    void ShowFailure(const Exception* failure);
     void ShowStatus();
     QString fileStatus_;
     QString failureStatus_;
