@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -34,23 +35,22 @@ PortfolioResult Failed(PortfolioResult result, std::string reason) {
     return result;
 }
 
-// Bit i set for each byte of block[0..64) equal to one of the bytes given.
-std::uint64_t Matches(const char* block, char a, char b = 0, bool two = false) {
-#if defined(__SSE2__)
+// Bit i set for each byte of block[0..64) that is one of `wanted`.
+std::uint64_t Matches(const char* block, std::initializer_list<char> wanted) {
     std::uint64_t bits = 0;
+#if defined(__SSE2__)
     for (int i = 0; i < 64; i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
-        __m128i hits = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(a));
-        if (two) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(b)));
+        __m128i hits = _mm_setzero_si128();
+        for (const char c : wanted) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
         bits |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(hits))) << i;
     }
-    return bits;
 #else
-    std::uint64_t bits = 0;
     for (int i = 0; i < 64; ++i)
-        if (block[i] == a || (two && block[i] == b)) bits |= std::uint64_t{1} << i;
-    return bits;
+        for (const char c : wanted)
+            if (block[i] == c) bits |= std::uint64_t{1} << i;
 #endif
+    return bits;
 }
 
 // The records that a load gives a row of the count: those with a ";" before
@@ -72,12 +72,12 @@ long long CountPositions(std::string_view bytes) {
     };
     for (; base + 64 <= bytes.size(); base += 64) {
         const char* block = bytes.data() + base;
-        walk(Matches(block, ';'), Matches(block, '#', '\n', true));
+        walk(Matches(block, {';'}), Matches(block, {'#', '\n'}));
     }
     if (base < bytes.size()) {
         char tail[64] = {};
         std::memcpy(tail, bytes.data() + base, bytes.size() - base);
-        walk(Matches(tail, ';'), Matches(tail, '#', '\n', true));
+        walk(Matches(tail, {';'}), Matches(tail, {'#', '\n'}));
     }
     return positions + field;
 }
