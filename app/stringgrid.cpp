@@ -6,11 +6,16 @@
 #include "app/stringgridaccessible.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScopedValueRollback>
 #include <QWheelEvent>
 
@@ -34,6 +39,22 @@ void AnnounceTableChange(QObject* grid, QAccessibleTableModelChangeEvent::ModelC
     QAccessible::updateAccessibility(&changed);
 }
 
+// The failed cell's frame and fill: red that reads as an error on a light
+// window colour and on a dark one. The shape (a thick frame and a flag in
+// the corner) says it without the colour.
+struct FailureColours {
+    QColor frame;
+    QColor fill;
+};
+
+FailureColours FailureColoursFor(const QPalette& palette) {
+    if (palette.color(QPalette::Base).lightness() < 128) return {QColor(255, 120, 120), QColor(96, 24, 24)};
+    return {QColor(192, 0, 0), QColor(255, 222, 222)};
+}
+
+constexpr int FailureFrame = 2;
+constexpr int FailureFlag = 8;
+
 }  // namespace
 
 StringGrid::StringGrid(GridStore& store, QWidget* parent)
@@ -45,6 +66,9 @@ StringGrid::StringGrid(GridStore& store, QWidget* parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     editor_->hide();
+    // Its context menu and Ctrl+C on a range are the grid's.
+    editor_->installEventFilter(this);
+    CreateActions();
     connect(editor_, &QLineEdit::textEdited, this, &StringGrid::WriteEditorText);
     connect(editor_, &CellEditor::FocusEntered, this, [this] { EnterGrid(); });
     connect(editor_, &CellEditor::FocusLeft, this, [this](Qt::FocusReason reason) { LeaveGrid(reason); });
@@ -180,6 +204,7 @@ void StringGrid::ColumnMoved(int from, int to) {
     }
     col_ = follow(col_);
     anchorCol_ = follow(anchorCol_);
+    if (failedCol_ >= 0) failedCol_ = follow(failedCol_);
     // The editor keeps showing the same text, so it is not reloaded.
     if (editorCol_ >= 0) editorCol_ = follow(editorCol_);
     update();
@@ -220,6 +245,8 @@ void StringGrid::LeaveGrid(Qt::FocusReason reason) {
 void StringGrid::PlaceEditor(bool reload, Qt::FocusReason reason) {
     QRect area;
     if (editorWanted_ && store_.RowCount() > 1) area = CellRect(col_, row_);
+    // Inside the frame of a failed cell, so the frame stays in sight.
+    if (col_ == failedCol_ && row_ == failedRow_) area.adjust(FailureFrame, FailureFrame, -FailureFrame, -FailureFrame);
     if (area.isEmpty()) {
         HideEditor();
         return;
@@ -257,6 +284,7 @@ void StringGrid::WriteEditorText(const QString& text) {
     // single-byte text keeps it single-byte.
     EncodedCell cell = EncodeCell(text, editorEncoding_);
     editorEncoding_ = cell.encoding;
+    if (editorCol_ == failedCol_ && editorRow_ == failedRow_) ClearFailedCell();
     QScopedValueRollback guard(writing_, true);
     store_.SetCell(editorCol_, editorRow_,
                    std::string_view(cell.bytes.constData(), static_cast<std::size_t>(cell.bytes.size())));
@@ -296,6 +324,10 @@ bool StringGrid::focusNextPrevChild(bool next) {
 // ---- user input ----
 
 void StringGrid::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy) && CopyRange()) {
+        event->accept();
+        return;
+    }
     const CellMove move = CellMove::ForKey(Geometry(), col_, row_, event->key(), event->modifiers());
     if (move.kind == CellMove::Kind::Ignored) {
         QFrame::keyPressEvent(event);
@@ -326,6 +358,20 @@ void StringGrid::Wheel(const QWheelEvent& event) {
 }
 
 bool StringGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor_) {
+        if (event->type() == QEvent::ContextMenu) {
+            const auto* menu = static_cast<QContextMenuEvent*>(event);
+            if (menu->reason() == QContextMenuEvent::Keyboard) {
+                ShowMenuAtCurrentCell();
+            } else {
+                ShowMenu(menu->globalPos(), true);
+            }
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy) &&
+            CopyRange())
+            return true;
+    }
     if (event->type() == QEvent::Wheel && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == window() && HasGridFocus()) {
         event->accept();
@@ -356,8 +402,15 @@ void StringGrid::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (!HasGridFocus()) setFocus(Qt::MouseFocusReason);
+    // Shift stretches the selected range to the pressed cell.
+    const bool extend = event->modifiers() & Qt::ShiftModifier;
     if (col != col_ || row != row_) {
-        MoveTo(col, row, false);
+        MoveTo(col, row, extend);
+    } else if (extend) {
+        editorWanted_ = true;
+        PlaceEditor();
+        update();
+        AnnounceCurrentCell();
     } else {
         anchorCol_ = col;
         anchorRow_ = row;
@@ -435,7 +488,9 @@ void StringGrid::DrawCell(QPainter& painter, int col, int row, const QRect& cell
                                              : QPalette::Text);
     const QColor line = pal.color(header ? QPalette::Dark : QPalette::Button);
 
-    painter.fillRect(cell, back);
+    const bool failed = col == failedCol_ && row == failedRow_;
+    const FailureColours failure = FailureColoursFor(pal);
+    painter.fillRect(cell, failed && !selected ? failure.fill : back);
     painter.fillRect(QRect(cell.left() + cell.width(), cell.top(), GridLine, Pitch), line);
     painter.fillRect(QRect(cell.left(), cell.top() + RowHeight, cell.width(), GridLine), line);
     if (header && cell.width() > 1) {
@@ -454,6 +509,20 @@ void StringGrid::DrawCell(QPainter& painter, int col, int row, const QRect& cell
             painter.drawText(cell.adjusted(TextInset, TextInset, 0, 0),
                              Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, DecodeCellStart(bytes, shown));
         }
+    }
+    if (failed) {
+        painter.save();
+        painter.setPen(QPen(failure.frame, FailureFrame, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(cell).adjusted(1, 1, -1, -1));
+        // A flag in the top right corner, as a spreadsheet marks a cell in error.
+        QPainterPath flag;
+        flag.moveTo(cell.right() + 1 - FailureFlag - FailureFrame, cell.top());
+        flag.lineTo(cell.right() + 1, cell.top());
+        flag.lineTo(cell.right() + 1, cell.top() + FailureFlag + FailureFrame);
+        flag.closeSubpath();
+        painter.fillPath(flag, failure.frame);
+        painter.restore();
     }
     if (current && focused && editor_->isHidden() && cell.width() > 2) {
         painter.setPen(QPen(fore, 1, Qt::DotLine));
@@ -554,4 +623,130 @@ QString StringGrid::EditorName() const {
     QString header = DecodeCell(store_.Cell(editorCol_, 0)).trimmed();
     if (header.isEmpty()) header = QStringLiteral("Column %1").arg(editorCol_ + 1);
     return QStringLiteral("%1, row %2").arg(header).arg(editorRow_);
+}
+
+// ---- rows put in and taken out ----
+
+void StringGrid::CreateActions() {
+    insertRow_ = new QAction(QStringLiteral("&Insert row"), this);
+    insertRow_->setObjectName(QStringLiteral("InsertRow"));
+    // Ctrl with the plus key however the keyboard reaches it: the main
+    // keys' plus is Shift+= on many layouts.
+    insertRow_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Equal),
+                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus),
+                              QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus))});
+    deleteRow_ = new QAction(QStringLiteral("&Delete row"), this);
+    deleteRow_->setObjectName(QStringLiteral("DeleteRow"));
+    deleteRow_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Minus),
+                              QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus))});
+    auto* menuKey = new QAction(this);
+    menuKey->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
+    for (QAction* action : {insertRow_, deleteRow_, menuKey}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
+    connect(insertRow_, &QAction::triggered, this, &StringGrid::InsertRow);
+    connect(deleteRow_, &QAction::triggered, this, &StringGrid::DeleteRow);
+    connect(menuKey, &QAction::triggered, this, &StringGrid::ShowMenuAtCurrentCell);
+}
+
+void StringGrid::InsertRow() { store_.InsertRow(row_); }
+
+void StringGrid::DeleteRow() {
+    if (LastRow() < 1) return;
+    if (LastRow() == 1) {
+        // Never down to the header row alone: the last position row is emptied.
+        store_.SetRowCells(1, GridStore::RowTexts{}, (1u << GridStore::ColCount) - 1);
+        return;
+    }
+    store_.DeleteRow(row_);
+}
+
+void StringGrid::RowInserted(int row, int oldCount, int newCount) { RowsShifted(row, 1, oldCount, newCount); }
+
+void StringGrid::RowDeleted(int row, int oldCount, int newCount) {
+    if (failedRow_ == row) failedCol_ = failedRow_ = -1;
+    RowsShifted(row, -1, oldCount, newCount);
+}
+
+void StringGrid::RowsShifted(int row, int by, int oldCount, int newCount) {
+    if (failedRow_ > row || (by > 0 && failedRow_ == row)) failedRow_ += by;
+    // The current cell keeps its row number, now on the row standing there,
+    // and the range shrinks to it.
+    const int last = std::max(1, newCount - 1);
+    const bool moved = row_ > last;
+    row_ = std::min(row_, last);
+    anchorCol_ = col_;
+    anchorRow_ = row_;
+    topRow_ = std::min(topRow_, last);
+    ScrollIntoView(col_, row_);
+    update();
+    PlaceEditor(true);
+    if (QAccessible::isActive() && row < std::max(oldCount, newCount)) {
+        AnnounceTableChange(
+            this,
+            by > 0 ? QAccessibleTableModelChangeEvent::RowsInserted : QAccessibleTableModelChangeEvent::RowsRemoved,
+            row, row);
+        if (moved || row <= row_) AnnounceCurrentCell();
+    }
+}
+
+void StringGrid::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        ShowMenuAtCurrentCell();
+        return;
+    }
+    // From the mouse only on a position row; the right button moves nothing.
+    const QPoint pos = event->pos();
+    if (ColumnAt(pos.x()) < 0 || RowAt(pos.y()) < 1) return;
+    ShowMenu(event->globalPos(), false);
+}
+
+void StringGrid::ShowMenuAtCurrentCell() {
+    const QRect cell = CellRect(col_, row_);
+    const QPoint at = cell.isEmpty() ? contentsRect().topLeft() : cell.bottomLeft();
+    ShowMenu(mapToGlobal(at), editor_->hasFocus());
+}
+
+void StringGrid::ShowMenu(const QPoint& globalPos, bool withEditorCommands) {
+    // Not exec(): the menu must not hold up the event that opened it.
+    QMenu* menu = withEditorCommands && !editor_->isHidden() ? editor_->createStandardContextMenu() : new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* first = menu->actions().value(0);
+    menu->insertActions(first, {insertRow_, deleteRow_});
+    if (first) menu->insertSeparator(first);
+    menu->popup(globalPos);
+}
+
+// ---- copying a range ----
+
+QString StringGrid::SelectedRangeText() const {
+    if (col_ == anchorCol_ && row_ == anchorRow_) return {};
+    QString text;
+    for (int row = std::min(row_, anchorRow_); row <= std::max(row_, anchorRow_); ++row) {
+        for (int col = std::min(col_, anchorCol_); col <= std::max(col_, anchorCol_); ++col) {
+            if (col != std::min(col_, anchorCol_)) text += QLatin1Char('\t');
+            text += DecodeCell(store_.Cell(col, row));
+        }
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+bool StringGrid::CopyRange() {
+    const QString text = SelectedRangeText();
+    if (text.isEmpty()) return false;
+    QGuiApplication::clipboard()->setText(text);
+    return true;
+}
+
+void StringGrid::MarkFailedCell(int col, int row) {
+    if (col == failedCol_ && row == failedRow_) return;
+    const QRect before = CellRect(failedCol_, failedRow_);
+    failedCol_ = col;
+    failedRow_ = row;
+    update(before);
+    update(CellRect(col, row));
+    PlaceEditor();
 }

@@ -12,6 +12,7 @@
 
 class CellEditor;
 struct CellMove;
+class QAction;
 class QLineEdit;
 
 // Reproduces the VCL's TStringGrid as the position grid uses it.
@@ -65,6 +66,27 @@ public:
     int ColumnAt(int x) const;
     int RowAt(int y) const;
 
+    // An empty row put in above the current cell's row, or that row taken
+    // out; the current cell stays in its column on the row now standing where
+    // it was. The only position row is emptied instead of taken out. Neither
+    // raises Click(). Both are in the grid's context menu and on keys.
+    void InsertRow();
+    void DeleteRow();
+    QAction* InsertRowAction() const { return insertRow_; }
+    QAction* DeleteRowAction() const { return deleteRow_; }
+
+    // The cell at which an evaluation failed, framed and flagged until
+    // cleared, moved with its row and column, and cleared by an edit of its
+    // text; -1 for none.
+    void MarkFailedCell(int col, int row);
+    void ClearFailedCell() { MarkFailedCell(-1, -1); }
+    int FailedCol() const { return failedCol_; }
+    int FailedRow() const { return failedRow_; }
+
+    // The selected range's texts as shown, a tab between cells and "\n"
+    // after each row; empty when the range is the current cell alone.
+    QString SelectedRangeText() const;
+
 signals:
     void Click();
 
@@ -79,6 +101,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -91,6 +114,17 @@ private:
     void RowCountChanged(int oldCount, int newCount) override;
     void ColumnMoved(int from, int to) override;
     void CellsChanged(const ChangedCells& cells) override;
+    void RowInserted(int row, int oldCount, int newCount) override;
+    void RowDeleted(int row, int oldCount, int newCount) override;
+    // The rows from `row` down moved by `by`; the current cell keeps its place.
+    void RowsShifted(int row, int by, int oldCount, int newCount);
+
+    void CreateActions();
+    // The grid's menu at `globalPos`; from the editor, with its own commands below.
+    void ShowMenu(const QPoint& globalPos, bool withEditorCommands);
+    void ShowMenuAtCurrentCell();
+    // Ctrl+C on a range of cells; false when there is none to copy.
+    bool CopyRange();
 
     // Where the cells are in the view as it is now.
     GridGeometry Geometry() const;
@@ -147,6 +181,11 @@ private:
     bool refocusing_ = false;
     bool watchingWheel_ = false;
     WheelNotches wheel_;
+
+    QAction* insertRow_ = nullptr;
+    QAction* deleteRow_ = nullptr;
+    int failedCol_ = -1;
+    int failedRow_ = -1;
 
     Drag drag_ = Drag::None;
     int dragCol_ = -1;

@@ -1,23 +1,29 @@
 #include "app/tform1.h"
 
+#include <QFile>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTime>
 #include <QVBoxLayout>
 
 #include <array>
+#include <optional>
 
 #include "app/application.h"
 #include "app/busycursor.h"
+#include "app/celltext.h"
 #include "app/columnwidths.h"
 #include "app/dialogs.h"
 #include "app/keychordfilter.h"
 #include "app/panel.h"
+#include "app/statustext.h"
 #include "app/stringgrid.h"
 #include "app/windowplacement.h"
 #include "calc/evaluaterows.h"
+#include "calc/exception.h"
 #include "calc/numberformatsettings.h"
 #include "storage/portfolio.h"
 
@@ -39,6 +45,8 @@ QFont PixelFont(const QString& family, int pixelSize, bool bold = false) {
     font.setBold(bold);
     return font;
 }
+
+QString FileName(const PortfolioResult& result) { return QFile::decodeName(result.file.string().c_str()); }
 
 QPushButton* CreateButton(const char* name, const QString& caption, int left, QWidget* parent) {
     auto* button = new QPushButton(caption, parent);
@@ -152,6 +160,9 @@ AnsiString TForm1::CommissionText() const { return AnsiString(Comission->text().
 void TForm1::Load(int margin) {
     const PortfolioResult result = WhileBusy([&] { return LoadPortfolio(store_, margin); });
     unreadable_ = !result.ok && !result.missing && !result.notAFile;
+    SetFileStatus(result.ok        ? StatusText::Loaded(FileName(result), result.positions)
+                  : result.missing ? StatusText::Missing(FileName(result))
+                                   : StatusText::Unreadable(FileName(result)));
     if (result.ok) return;
     // The box names no cause; the log does.
     qWarning("Can't load %s: %s", DataFileName, result.reason.c_str());
@@ -170,6 +181,7 @@ bool TForm1::Save() {
         return false;
     }
     unreadable_ = false;
+    SetFileStatus(StatusText::Saved(FileName(result), QTime::currentTime()));
     if (!result.durable)
         dialogs_.SaveFailed(
             QStringLiteral("%1 was saved, but its folder could not be synced (%2): the positions may not survive "
@@ -184,9 +196,19 @@ void TForm1::Button3Click() { Load(ReloadMargin); }
 
 void TForm1::StringGrid1Click() {
     BusyCursor busy;
-    // The grid hears of the million writes of a large portfolio once.
-    GridStore::Batch batch(store_);
-    EvaluateRows(store_, CommissionText());
+    try {
+        // The grid hears of the million writes of a large portfolio once.
+        GridStore::Batch batch(store_);
+        EvaluateRows(store_, CommissionText());
+    } catch (const Exception& failure) {
+        // Shown here as well as in the error box, which still comes.
+        ShowFailure(&failure);
+        throw;
+    } catch (...) {
+        ShowFailure(nullptr);
+        throw;
+    }
+    ShowFailure(nullptr);
 }
 
 void TForm1::ComissionChange() {
@@ -214,4 +236,33 @@ void TForm1::FormResize() {
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     Application::RunHandler([this] { FormResize(); });
+}
+
+void TForm1::SetFileStatus(const QString& text) {
+    fileStatus_ = text;
+    ShowStatus();
+}
+
+// The run's outcome replaces the last one's at once, so the status bar
+// changes, and is announced, only when the outcome differs.
+void TForm1::ShowFailure(const Exception* failure) {
+    const std::optional<FailedCell> cell = failure ? failure->Cell() : std::nullopt;
+    if (!cell) {
+        StringGrid1->ClearFailedCell();
+        failureStatus_.clear();
+    } else if (cell->col == FailedCell::Commission) {
+        StringGrid1->ClearFailedCell();
+        failureStatus_ = StatusText::Failed(*cell, Label1->text(), Comission->text(), *failure);
+    } else {
+        StringGrid1->MarkFailedCell(cell->col, cell->row);
+        failureStatus_ = StatusText::Failed(*cell, DecodeCell(store_.Cell(cell->col, 0)).trimmed(),
+                                            DecodeCell(store_.Cell(cell->col, cell->row)), *failure);
+    }
+    ShowStatus();
+}
+
+void TForm1::ShowStatus() {
+    // The message is the status bar's accessible name, and a change of it is
+    // announced to assistive technology.
+    StatusBar1->showMessage(failureStatus_.isEmpty() ? fileStatus_ : failureStatus_);
 }

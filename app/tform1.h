@@ -6,6 +6,7 @@
 #include "grid/gridstore.h"
 
 class Dialogs;
+class Exception;
 class Panel;
 class QLabel;
 class QLineEdit;
@@ -26,7 +27,7 @@ class StringGrid;
 //   Button3      "Reload data": reloads with margin 1        -> Button3Click
 //   Button2      "Save": writes data.pdb                     -> Button2Click
 //   Button1      "Exit": asks, saves on Yes, closes          -> Button1Click
-//   StatusBar1   the empty status bar with its size grip
+//   StatusBar1   the status bar: the data file, or where an evaluation failed
 //   (resizing the window)    shares the width among columns -> FormResize
 //
 // Code outside the window finds a control by its object name, which is its
@@ -77,6 +78,16 @@ private:
     void Load(int margin);
     // Writes the data file; a failure is shown in a box and gives false.
     bool Save();
+
+    // The status bar tells which file the window works on, unless an
+    // evaluation failed: that is told, and its cell marked, until the next.
+    void SetFileStatus(const QString& text);
+    // The outcome of an evaluation: null when it went through, or failed
+    // elsewhere than in a cell.
+    void ShowFailure(const Exception* failure);
+    void ShowStatus();
+    QString fileStatus_;
+    QString failureStatus_;
 
     GridStore store_;
     Dialogs& dialogs_;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "calc/failedcell.h"
+
 #include <exception>
+#include <optional>
 #include <string>
 
 // Reproduces the VCL's exception classes the calculation raises.
@@ -13,8 +16,13 @@ public:
     const std::string& Message() const noexcept { return message_; }
     const char* what() const noexcept override { return message_.c_str(); }
 
+    // Set by the evaluation on its way out; the message stays as it is.
+    const std::optional<FailedCell>& Cell() const noexcept { return cell_; }
+    void SetCell(const FailedCell& cell) noexcept { cell_ = cell; }
+
 private:
     std::string message_;
+    std::optional<FailedCell> cell_;
 };
 
 class EConvertError : public Exception {

@@ -2,6 +2,7 @@
 
 #include "calc/checkedfloat.h"
 #include "calc/conversionservice.h"
+#include "calc/exception.h"
 #include "calc/pricenotation.h"
 
 #include <algorithm>
@@ -11,11 +12,18 @@ void QuietRowEvaluator::Evaluate(int row) {
     texts_ = grid_.RowCells(row);
     written_ = 0;
     pending_ = 0;
-    try {
-        Steps();
-    } catch (...) {
+    const auto writePending = [this] {
         for (const int col : {Profit, ProfitPercent})
             if (pending_ & (1u << col)) WriteNumber(col, pendingValues_[col]);
+    };
+    try {
+        Steps();
+    } catch (Exception& failure) {
+        failure.SetCell({at_, row, cause_});
+        writePending();
+        throw;
+    } catch (...) {
+        writePending();
         throw;
     }
 }
@@ -35,10 +43,12 @@ void QuietRowEvaluator::Steps() {
         PriceScanState sellState;
         const int longer = std::max(buy.Length(), sell.Length());
         for (int p = 1; p <= longer; ++p) {
+            At(Buy, FailedCell::Cause::NotAPrice);
             if (auto price = ScanPricePosition(buy, p, buyState)) {
                 WriteTotal(BuyTotal, price->view());
                 buyPlain = false;
             }
+            At(Sell, FailedCell::Cause::NotAPrice);
             if (auto price = ScanPricePosition(sell, p, sellState)) {
                 WriteTotal(SellTotal, price->view());
                 sellPlain = false;
@@ -56,7 +66,9 @@ void QuietRowEvaluator::Steps() {
     PendNumber(Profit, profit);
     const double percent = PercentFromTotals(profit);
     PendNumber(ProfitPercent, percent);
+    At(ProfitPercent, FailedCell::Cause::Result);
     WriteFixed2(ProfitPercent, CastToSingle(percent));
+    At(Profit, FailedCell::Cause::Result);
     WriteFixed2(Profit, CastToSingle(profit));
 }
 
@@ -73,10 +85,15 @@ void QuietRowEvaluator::PendNumber(int col, double value) {
 }
 
 void QuietRowEvaluator::WriteTotal(PositionColumn total, std::string_view priceText) {
+    At(total == BuyTotal ? Buy : Sell, FailedCell::Cause::NotANumber);
     const double price = TextViewToNumber(priceText);
+    At(Shares, FailedCell::Cause::NotANumber);
     if (!shares_) shares_ = TextViewToNumber(texts_[Shares]);
+    At(total, FailedCell::Cause::Result);
     const double cost = NarrowToDouble(CheckedMultiply(*shares_, price));
+    At(FailedCell::Commission, FailedCell::Cause::NotANumber);
     if (!commission_) commission_ = TextViewToNumber(commissionText_);
+    At(total, FailedCell::Cause::Result);
     const double result = total == BuyTotal ? NarrowToDouble(CheckedAdd(cost, *commission_))
                                             : NarrowToDouble(CheckedSubtract(cost, *commission_));
     // What the profit steps read back is the total as its text says;
@@ -99,12 +116,16 @@ void QuietRowEvaluator::WriteFixed2(int col, float value) {
 }
 
 double QuietRowEvaluator::ProfitFromTotals() {
+    At(BuyTotal, FailedCell::Cause::NotANumber);
     if (!buyTotal_) buyTotal_ = TextViewToNumber(texts_[BuyTotal]);
+    At(SellTotal, FailedCell::Cause::NotANumber);
     if (!sellTotal_) sellTotal_ = TextViewToNumber(texts_[SellTotal]);
+    At(Profit, FailedCell::Cause::Result);
     return NarrowToDouble(CheckedSubtract(*sellTotal_, *buyTotal_));
 }
 
-double QuietRowEvaluator::PercentFromTotals(double profit) const {
+double QuietRowEvaluator::PercentFromTotals(double profit) {
+    At(ProfitPercent, FailedCell::Cause::Result);
     const double scaled = NarrowToDouble(CheckedMultiply(profit, 100.0L));
     return NarrowToDouble(CheckedDivide(scaled, *buyTotal_));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calc/ansistring.h"
+#include "calc/failedcell.h"
 #include "calc/numbertext.h"
 #include "calc/positioncolumn.h"
 #include "grid/gridstore.h"
@@ -20,7 +21,8 @@ public:
         : grid_(grid), commissionText_(commission.view()) {}
 
     // Works `row` out without writing it: Texts() and Written() then hold
-    // what it ends with, or holds at the failure that is rethrown. The texts
+    // what it ends with, or holds at the failure that is rethrown, which
+    // carries the cell it stopped at. The texts
     // point into the row's block and into this evaluator, valid until the
     // next Evaluate or a change of the row.
     void Evaluate(int row);
@@ -30,6 +32,11 @@ public:
 
 private:
     void Steps();
+    // The cell the next step reads or works out, for a failure to name.
+    void At(int col, FailedCell::Cause cause) {
+        at_ = col;
+        cause_ = cause;
+    }
 
     void Write(int col, std::string_view text);
     void PendNumber(int col, double value);
@@ -43,12 +50,14 @@ private:
     double ProfitFromTotals();
 
     // ((S.total - B.total) x 100) / B.total.
-    double PercentFromTotals(double profit) const;
+    double PercentFromTotals(double profit);
 
     const GridStore& grid_;
     std::string_view commissionText_;
     GridStore::RowTexts texts_{};
     unsigned written_ = 0;
+    int at_ = 0;
+    FailedCell::Cause cause_ = FailedCell::Cause::NotANumber;
     // Columns holding a number whose text is not made yet.
     unsigned pending_ = 0;
     double pendingValues_[GridStore::ColCount]{};

@@ -1,6 +1,7 @@
 #include "calc/rowevaluator.h"
 
 #include "calc/conversionservice.h"
+#include "calc/exception.h"
 #include "calc/numbertext.h"
 #include "calc/pricenotation.h"
 
@@ -19,6 +20,15 @@ double RowEvaluator::TextNumber::operator()(std::string_view text) {
 }
 
 void RowEvaluator::Evaluate(int row) {
+    try {
+        Steps(row);
+    } catch (Exception& failure) {
+        failure.SetCell({at_, row, cause_});
+        throw;
+    }
+}
+
+void RowEvaluator::Steps(int row) {
     SetDefault(Shares, row);
     SetDefault(Buy, row);
     SetDefault(Sell, row);
@@ -38,10 +48,12 @@ void RowEvaluator::Evaluate(int row) {
         PriceScanState sellState;
         const int longer = std::max(buy_.Length(), sell_.Length());
         for (int p = 1; p <= longer; ++p) {
+            At(Buy, FailedCell::Cause::NotAPrice);
             if (auto price = ScanPricePosition(buy_, p, buyState)) {
                 WriteTotal(row, BuyTotal, price->view(), grid_.Cell(Shares, row));
                 buyPlain = false;
             }
+            At(Sell, FailedCell::Cause::NotAPrice);
             if (auto price = ScanPricePosition(sell_, p, sellState)) {
                 WriteTotal(row, SellTotal, price->view(), grid_.Cell(Shares, row));
                 sellPlain = false;
@@ -62,8 +74,12 @@ void RowEvaluator::Evaluate(int row) {
     // the profit.
     WriteText(Profit, row, ProfitFromCells(row));
     WriteText(ProfitPercent, row, PercentFromCells(row));
-    WriteFixed2(ProfitPercent, row, PercentFromCells(row).ToSingle());
-    WriteFixed2(Profit, row, ProfitFromCells(row).ToSingle());
+    const Variant percent = PercentFromCells(row);
+    At(ProfitPercent, FailedCell::Cause::Result);
+    WriteFixed2(ProfitPercent, row, percent.ToSingle());
+    const Variant profit = ProfitFromCells(row);
+    At(Profit, FailedCell::Cause::Result);
+    WriteFixed2(Profit, row, profit.ToSingle());
 }
 
 void RowEvaluator::SetDefault(int col, int row) {
@@ -71,10 +87,15 @@ void RowEvaluator::SetDefault(int col, int row) {
 }
 
 void RowEvaluator::WriteTotal(int row, PositionColumn total, std::string_view priceText, std::string_view sharesText) {
+    At(total == BuyTotal ? Buy : Sell, FailedCell::Cause::NotANumber);
     const Variant price(price_(priceText));
+    At(Shares, FailedCell::Cause::NotANumber);
     const Variant shares(shares_(sharesText));
+    At(total, FailedCell::Cause::Result);
     const Variant cost = shares * price;
+    At(FailedCell::Commission, FailedCell::Cause::NotANumber);
     const Variant commission(commission_(commissionText_));
+    At(total, FailedCell::Cause::Result);
     const Variant result = total == BuyTotal ? cost + commission : cost - commission;
     WriteText(total, row, result);
 }
@@ -95,15 +116,21 @@ void RowEvaluator::WriteFixed2(int col, int row, float value) {
     grid_.SetCell(col, row, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
-Variant RowEvaluator::ProfitOf(const GridStore::RowTexts& texts) {
+Variant RowEvaluator::ProfitOf(const GridStore::RowTexts& texts, int resultCol) {
+    At(BuyTotal, FailedCell::Cause::NotANumber);
     const Variant buyTotal(buyTotal_(texts[BuyTotal]));
+    At(SellTotal, FailedCell::Cause::NotANumber);
     const Variant sellTotal(sellTotal_(texts[SellTotal]));
+    At(resultCol, FailedCell::Cause::Result);
     return sellTotal - buyTotal;
 }
 
 Variant RowEvaluator::PercentFromCells(int row) {
     const GridStore::RowTexts texts = grid_.RowCells(row);
-    const Variant scaled = ProfitOf(texts) * Variant(100);
+    const Variant profit = ProfitOf(texts, ProfitPercent);
+    const Variant scaled = profit * Variant(100);
+    At(BuyTotal, FailedCell::Cause::NotANumber);
     const Variant buyTotal(buyTotal_(texts[BuyTotal]));
+    At(ProfitPercent, FailedCell::Cause::Result);
     return scaled / buyTotal;
 }

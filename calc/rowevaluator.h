@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calc/ansistring.h"
+#include "calc/failedcell.h"
 #include "calc/positioncolumn.h"
 #include "calc/variant.h"
 #include "grid/gridstore.h"
@@ -16,10 +17,17 @@ public:
 
     // Texts are read through RowCells, all of a row at once, afresh after
     // every write: a write may move the row's texts, and an observer told of
-    // it may change them.
+    // it may change them. A failure leaves carrying the cell it stopped at.
     void Evaluate(int row);
 
 private:
+    void Steps(int row);
+    // The cell the next step reads or works out, for a failure to name.
+    void At(int col, FailedCell::Cause cause) {
+        at_ = col;
+        cause_ = cause;
+    }
+
     // The number a text operand of a Variant operation turns into. TextToNumber
     // depends only on the text and the separators, which no step of a run can
     // change, so a text converted once need not be converted again: the profit
@@ -48,9 +56,10 @@ private:
     void WriteFixed2(int col, int row, float value);
 
     // S.total - B.total, both read from their cells.
-    Variant ProfitFromCells(int row) { return ProfitOf(grid_.RowCells(row)); }
+    Variant ProfitFromCells(int row) { return ProfitOf(grid_.RowCells(row), Profit); }
 
-    Variant ProfitOf(const GridStore::RowTexts& texts);
+    // The same on its way to the result for `resultCol`.
+    Variant ProfitOf(const GridStore::RowTexts& texts, int resultCol);
 
     // ((S.total - B.total) x 100) / B.total.
     Variant PercentFromCells(int row);
@@ -64,4 +73,6 @@ private:
     TextNumber price_;
     TextNumber buyTotal_;
     TextNumber sellTotal_;
+    int at_ = 0;
+    FailedCell::Cause cause_ = FailedCell::Cause::NotANumber;
 };

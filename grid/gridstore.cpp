@@ -333,3 +333,24 @@ void GridStore::MoveColumn(int from, int to) {
     }
     if (observer_) observer_->ColumnMoved(from, to);
 }
+
+void GridStore::InsertRow(int row) {
+    if (row < 1) throw std::out_of_range("row outside the grid");
+    // Held-back cells are told in the rows they were written in.
+    if (batchDepth_ > 0) Flush();
+    // Below the last stored row every row is empty already; nothing moves.
+    if (static_cast<std::size_t>(row) < rows_.size()) rows_.emplace(rows_.begin() + row);
+    const int old = rowCount_;
+    // A row put in among the shown ones, or right below them, shows.
+    if (row <= rowCount_) ++rowCount_;
+    if (observer_) observer_->RowInserted(row, old, rowCount_);
+}
+
+void GridStore::DeleteRow(int row) {
+    if (row < 1) throw std::out_of_range("row outside the grid");
+    if (batchDepth_ > 0) Flush();
+    if (static_cast<std::size_t>(row) < rows_.size()) rows_.erase(rows_.begin() + row);
+    const int old = rowCount_;
+    if (row < rowCount_) --rowCount_;
+    if (observer_) observer_->RowDeleted(row, old, rowCount_);
+}

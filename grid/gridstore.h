@@ -48,6 +48,14 @@ public:
     // the columns in between shift by one towards the gap.
     void MoveColumn(int from, int to);
 
+    // Puts an empty row in at `row`, or takes the row there out; the rows
+    // below, hidden ones included, move with it, so a text hidden beyond
+    // RowCount shows again in the row it belongs to. RowCount follows by one
+    // when the row is a shown one (or, put in, the one right below them).
+    // Row 0, the headers, may be neither.
+    void InsertRow(int row);
+    void DeleteRow(int row);
+
     // Rows that hold any text, shown or hidden (one past the last written row).
     int StoredRows() const { return static_cast<int>(rows_.size()); }
 
@@ -58,7 +66,7 @@ public:
     // cells written in shown rows. A higher row count is held back too, as
     // only the last one matters to a view; a lower one, which may move the
     // view's current row, is told at once after what was written before it,
-    // and so is a column move.
+    // and so are a column move and a row put in or taken out.
     class Batch {
     public:
         explicit Batch(GridStore& grid) : grid_(grid) { ++grid_.batchDepth_; }

@@ -16,8 +16,13 @@ constexpr std::size_t WriteChunkSize = std::size_t{1} << 20;
 
 constexpr const char* OutOfMemory = "Out of memory";
 
-PortfolioResult Failed(std::string reason) {
+PortfolioResult Named(const std::filesystem::path& file) {
     PortfolioResult result;
+    result.file = DataFilePath(file);
+    return result;
+}
+
+PortfolioResult Failed(PortfolioResult result, std::string reason) {
     result.ok = false;
     result.reason = std::move(reason);
     return result;
@@ -32,32 +37,33 @@ std::filesystem::path DataFilePath(const std::filesystem::path& file) {
 }
 
 PortfolioResult LoadPortfolio(GridStore& grid, int margin, const std::filesystem::path& file) {
+    PortfolioResult result = Named(file);
     WholeFile contents;
     if (!contents.Read(file)) {
-        PortfolioResult result = Failed(contents.Reason());
         result.missing = contents.Missing();
         result.notAFile = contents.NotAFile();
-        return result;
+        return Failed(std::move(result), contents.Reason());
     }
     // The file is closed: from here on a failure leaves what was stored so far.
     try {
-        ReadRecords(grid, contents.Bytes(), margin, [&contents](std::size_t done) { contents.Release(done); });
+        result.positions =
+            ReadRecords(grid, contents.Bytes(), margin, [&contents](std::size_t done) { contents.Release(done); });
     } catch (const std::bad_alloc&) {
-        return Failed(OutOfMemory);
+        return Failed(std::move(result), OutOfMemory);
     } catch (const std::exception& failure) {
-        return Failed(failure.what());
+        return Failed(std::move(result), failure.what());
     }
-    return {};
+    return result;
 }
 
 PortfolioResult SavePortfolio(const GridStore& grid, const std::filesystem::path& file) {
+    PortfolioResult result = Named(file);
     ReplacementFile replacement(file);
     try {
         if (replacement.Open(RecordsSize(grid)) &&
             WriteRecords(grid, WriteChunkSize,
                          [&replacement](std::string_view bytes) { return replacement.Write(bytes); }) &&
             replacement.Commit()) {
-            PortfolioResult result;
             result.note = replacement.Note();
             return result;
         }
@@ -67,7 +73,7 @@ PortfolioResult SavePortfolio(const GridStore& grid, const std::filesystem::path
     } catch (const std::exception& failure) {
         replacement.Abandon(failure.what());
     }
-    PortfolioResult result = Failed(replacement.Reason());
+    result = Failed(std::move(result), replacement.Reason());
     result.ok = replacement.WrittenNotDurable();
     result.durable = !replacement.WrittenNotDurable();
     result.note = replacement.Note();

@@ -24,6 +24,10 @@ struct PortfolioResult {
     bool durable = true;
     // What else went wrong, for the log; empty if nothing did.
     std::string note;
+    // The file as an absolute path, and the positions a load read: its
+    // records holding at least one ";".
+    std::filesystem::path file;
+    long long positions = 0;
 };
 
 // The data file as the user would name it: its full path.

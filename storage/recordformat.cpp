@@ -75,7 +75,8 @@ void StoreRecord(GridStore& grid, int row, const GridStore::RowTexts& texts, uns
 
 }  // namespace
 
-void ReadRecords(GridStore& grid, std::string_view bytes, int margin, const std::function<void(std::size_t)>& done) {
+long long ReadRecords(GridStore& grid, std::string_view bytes, int margin,
+                      const std::function<void(std::size_t)>& done) {
     // The observer hears of the whole load once, not of every record.
     GridStore::Batch batch(grid);
     std::size_t reported = 0;
@@ -84,6 +85,7 @@ void ReadRecords(GridStore& grid, std::string_view bytes, int margin, const std:
     unsigned mask = 0;
     int fields = 0;
     int row = 1;
+    long long positions = 0;
     const char* const data = bytes.data();
     const char* text = data;  // where the current text starts
     // Separators are found a block at a time; the bytes between them are
@@ -97,7 +99,10 @@ void ReadRecords(GridStore& grid, std::string_view bytes, int margin, const std:
                 if (fields < LastColumn) {
                     texts[fields] = current;
                     mask |= 1u << fields;
-                    if (fields == 0) grid.SetRowCount(row + margin);
+                    if (fields == 0) {
+                        grid.SetRowCount(row + margin);
+                        ++positions;
+                    }
                     ++fields;
                 }
             } else {
@@ -120,6 +125,7 @@ void ReadRecords(GridStore& grid, std::string_view bytes, int margin, const std:
     }
     // The unterminated tail: its ";"-ended fields stay, its last text goes.
     if (mask) StoreRecord(grid, row, texts, mask);
+    return positions;
 }
 
 std::size_t RecordsSize(const GridStore& grid) {

@@ -15,9 +15,10 @@ class GridStore;
 // name keep their texts. Throws std::length_error when the row numbers would
 // overflow, and whatever the store throws. The store's observer hears of
 // the load once, in one batch. Now and then `done(n)` is told that the first
-// n bytes will not be looked at again.
-void ReadRecords(GridStore& grid, std::string_view bytes, int margin,
-                 const std::function<void(std::size_t)>& done = nullptr);
+// n bytes will not be looked at again. Returns the records that set RowCount,
+// the positions read.
+long long ReadRecords(GridStore& grid, std::string_view bytes, int margin,
+                      const std::function<void(std::size_t)>& done = nullptr);
 
 // The length of the records of rows 1 to RowCount - 1, as WriteRecords
 // hands them out.

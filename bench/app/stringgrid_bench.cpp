@@ -128,6 +128,24 @@ void BM_RowCountTenToMillionAndBack(benchmark::State& state) {
 }
 BENCHMARK(BM_RowCountTenToMillionAndBack)->Unit(benchmark::kMicrosecond);
 
+// Ctrl+Minus on the first position row: all the rows below move up, and the
+// view and the editor follow.
+void BM_DeleteRowByKey(benchmark::State& state) {
+    window->grid->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ControlModifier);
+    for (auto _ : state) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Minus, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        // Back to a million rows for the next one.
+        window->store.InsertRow(1);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    if (window->store.RowCount() != Rows) state.SkipWithError("the row count changed");
+}
+BENCHMARK(BM_DeleteRowByKey)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "apptestsupport.h"
@@ -276,6 +277,49 @@ private slots:
         }
         QCOMPARE(QAccessible::queryAccessibleInterface(form.get())->text(QAccessible::Name),
                  QStringLiteral("Quillbarn  ver. 1b"));
+    }
+
+    // A row put in or taken out is told as that one row, and the cell the
+    // current cell now stands on is told as focused.
+    void rowsPutInAndTakenOutAreAnnounced() {
+        auto form = ShowForm();
+        const Controls controls(*form);
+        ClickCell(*form, 2, 2);
+        QAccessibleTableInterface* table = Grid(*form)->tableInterface();
+        for (const auto& [key, change, rows] :
+             {std::tuple{Qt::Key_Plus, QAccessibleTableModelChangeEvent::RowsInserted, 5},
+              std::tuple{Qt::Key_Minus, QAccessibleTableModelChangeEvent::RowsRemoved, 4}}) {
+            Listener listener;
+            QTest::keyClick(controls.grid->Editor(), key, Qt::ControlModifier);
+            const std::vector<Heard> changes = Listener::Of(QAccessible::TableModelChanged);
+            QCOMPARE(changes.size(), std::size_t{1});
+            QCOMPARE(changes[0].change, change);
+            QCOMPARE(changes[0].firstRow, 1);
+            QCOMPARE(changes[0].lastRow, 1);
+            QCOMPARE(table->rowCount(), rows);
+            const std::vector<Heard> focus = Listener::Of(QAccessible::Focus);
+            QVERIFY(std::any_of(focus.begin(), focus.end(), [&](const Heard& h) {
+                return h.object == controls.grid && h.child == StringGridAccessible::ChildIndex(2, 2);
+            }));
+        }
+    }
+
+    // What the status bar says is its name, and each change is announced.
+    void statusBarIsReadAndAnnounced() {
+        auto form = ShowForm();
+        const Controls controls(*form);
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(controls.statusBar);
+        QCOMPARE(bar->role(), QAccessible::StatusBar);
+        QCOMPARE(bar->text(QAccessible::Name), QDir::current().absoluteFilePath(DataFile) + ": 3 positions read");
+
+        Listener listener;
+        controls.commission->setText("   ");
+        ClickCell(*form, 1, 2);
+        const QString failed = QStringLiteral("Row 1, Comission: \"   \" is not a number");
+        QCOMPARE(bar->text(QAccessible::Name), failed);
+        const std::vector<Heard> named = Listener::Of(QAccessible::NameChanged);
+        QVERIFY(
+            std::any_of(named.begin(), named.end(), [&](const Heard& h) { return h.object == controls.statusBar; }));
     }
 };
 

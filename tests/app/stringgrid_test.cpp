@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -234,6 +236,16 @@ private slots:
     void sizingCursorOverEdge();
     void textSitsWhereTheEditorShowsIt();
     void paintsHeaderAndCells();
+    void rowCommands_data();
+    void rowCommands();
+    void rowCommandsCarryHiddenRows();
+    void contextMenu_data();
+    void contextMenu();
+    void copyRange_data();
+    void copyRange();
+    void failedCellMark();
+    void failedCellMarkReadsInEitherPalette_data();
+    void failedCellMarkReadsInEitherPalette();
 };
 
 void StringGridTest::clicks_data() {
@@ -844,6 +856,283 @@ void StringGridTest::paintsHeaderAndCells() {
     for (int x = last.right() + 2; x < h.grid->contentsRect().right(); ++x)
         for (int y = last.top(); y <= last.bottom(); ++y)
             QCOMPARE(colourAt(QPoint(x, y)), palette.color(QPalette::Base));
+}
+
+// Column 0 of rows 1 to RowCount - 1 and the two rows beyond.
+QStringList FirstColumn(const GridStore& store) {
+    QStringList texts;
+    for (int row = 1; row < store.RowCount() + 2; ++row) texts << Text(store, 0, row);
+    return texts;
+}
+
+QWidget* OpenMenu() { return QApplication::activePopupWidget(); }
+
+void CloseMenu() {
+    if (QWidget* menu = OpenMenu()) menu->close();
+}
+
+void StringGridTest::rowCommands_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<Steps>("steps");
+    QTest::addColumn<int>("row");  // of the current cell afterwards, in column 2
+    QTest::addColumn<QStringList>("texts");
+
+    const Steps fromRow2{Press(2, 2)};
+    const auto with = [](Steps steps, const Step& step) {
+        steps.push_back(step);
+        return steps;
+    };
+    const QStringList inserted{"c0r1", "", "c0r2", "c0r3", "c0r4", "", ""};
+    QTest::newRow("Ctrl+Plus") << 5 << with(fromRow2, Key(Qt::Key_Plus, Qt::ControlModifier)) << 2 << inserted;
+    QTest::newRow("Ctrl+Shift+=") << 5 << with(fromRow2, Key(Qt::Key_Equal, Qt::ControlModifier | Qt::ShiftModifier))
+                                  << 2 << inserted;
+    QTest::newRow("Ctrl+Shift+Plus") << 5 << with(fromRow2, Key(Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier))
+                                     << 2 << inserted;
+    QTest::newRow("keypad Ctrl+Plus") << 5
+                                      << with(fromRow2, Key(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier))
+                                      << 2 << inserted;
+    const QStringList deleted{"c0r1", "c0r3", "c0r4", "", ""};
+    QTest::newRow("Ctrl+Minus") << 5 << with(fromRow2, Key(Qt::Key_Minus, Qt::ControlModifier)) << 2 << deleted;
+    QTest::newRow("keypad Ctrl+Minus") << 5
+                                       << with(fromRow2, Key(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier))
+                                       << 2 << deleted;
+    QTest::newRow("insert above row 1") << 3 << Steps{Press(2, 1), Key(Qt::Key_Plus, Qt::ControlModifier)} << 1
+                                        << QStringList{"", "c0r1", "c0r2", "", ""};
+    QTest::newRow("insert above the last row") << 3 << Steps{Press(2, 2), Key(Qt::Key_Plus, Qt::ControlModifier)} << 2
+                                               << QStringList{"c0r1", "", "c0r2", "", ""};
+    QTest::newRow("delete the last row") << 5 << Steps{Press(2, 4), Key(Qt::Key_Minus, Qt::ControlModifier)} << 3
+                                         << QStringList{"c0r1", "c0r2", "c0r3", "", ""};
+    QTest::newRow("delete the only row empties it")
+        << 2 << Steps{Press(2, 1), Key(Qt::Key_Minus, Qt::ControlModifier)} << 1 << QStringList{"", "", ""};
+    QTest::newRow("delete twice") << 5
+                                  << Steps{Press(2, 2), Key(Qt::Key_Minus, Qt::ControlModifier),
+                                           Key(Qt::Key_Minus, Qt::ControlModifier)}
+                                  << 2 << QStringList{"c0r1", "c0r4", "", ""};
+    QTest::newRow("insert then delete") << 5
+                                        << Steps{Press(2, 3), Key(Qt::Key_Plus, Qt::ControlModifier),
+                                                 Key(Qt::Key_Minus, Qt::ControlModifier)}
+                                        << 3 << QStringList{"c0r1", "c0r2", "c0r3", "c0r4", "", ""};
+    QTest::newRow("after the range drawn with Shift")
+        << 5 << Steps{Press(2, 2), Key(Qt::Key_Down, Qt::ShiftModifier), Key(Qt::Key_Minus, Qt::ControlModifier)} << 3
+        << QStringList{"c0r1", "c0r2", "c0r4", "", ""};
+}
+
+void StringGridTest::rowCommands() {
+    QFETCH(int, rows);
+    QFETCH(Steps, steps);
+    QFETCH(int, row);
+    QFETCH(QStringList, texts);
+    Harness h(rows);
+    QVERIFY(h.Show());
+    Run(h, steps);
+    // The press and the Shift+Down are the only clicks: the commands raise none.
+    const bool shifted = std::any_of(steps.begin(), steps.end(),
+                                     [](const Step& s) { return s.kind == Step::Key && s.key == Qt::Key_Down; });
+    QCOMPARE(h.clicks, shifted ? 2 : 1);
+    QCOMPARE(FirstColumn(h.store), texts);
+    QCOMPARE(h.grid->Col(), 2);
+    QCOMPARE(h.grid->Row(), row);
+    QCOMPARE(h.Focused(), h.grid->Editor());
+    QCOMPARE(h.grid->Editor()->text(), Text(h.store, 2, row));
+    QVERIFY(EditorShowsWholeText(h.grid->Editor()));
+    QCOMPARE(h.grid->Editor()->geometry(), h.grid->CellRect(2, row));
+    // The range is the current cell again.
+    QCOMPARE(h.grid->SelectedRangeText(), QString());
+}
+
+void StringGridTest::rowCommandsCarryHiddenRows() {
+    // Rows 5 and 6 are hidden below a count of 4; they must stay below the
+    // rows they were below.
+    Harness h(4);
+    h.store.SetCell(0, 5, "hidden 5");
+    h.store.SetCell(0, 6, "hidden 6");
+    QVERIFY(h.Show());
+    Run(h, {Press(0, 2), Key(Qt::Key_Minus, Qt::ControlModifier)});
+    QCOMPARE(h.store.RowCount(), 3);
+    QCOMPARE(Text(h.store, 0, 4), QString("hidden 5"));
+    Run(h, {Key(Qt::Key_Plus, Qt::ControlModifier), Key(Qt::Key_Plus, Qt::ControlModifier)});
+    QCOMPARE(h.store.RowCount(), 5);
+    QCOMPARE(Text(h.store, 0, 6), QString("hidden 5"));
+    QCOMPARE(Text(h.store, 0, 7), QString("hidden 6"));
+    h.store.SetRowCount(8);
+    QCOMPARE(FirstColumn(h.store), (QStringList{"c0r1", "", "", "c0r3", "", "hidden 5", "hidden 6", "", ""}));
+}
+
+void StringGridTest::contextMenu_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("opens");
+
+    QTest::newRow("right press on another row") << "right" << true;
+    QTest::newRow("right press in the editor") << "right editor" << true;
+    QTest::newRow("right press on the header") << "right header" << false;
+    QTest::newRow("right press below the rows") << "right below" << false;
+    QTest::newRow("Shift+F10") << "Shift+F10" << true;
+    QTest::newRow("Menu key") << "menu" << true;
+}
+
+void StringGridTest::contextMenu() {
+    QFETCH(QString, how);
+    QFETCH(bool, opens);
+    Harness h(6);
+    QVERIFY(h.Show());
+    Run(h, {Press(2, 2)});
+    h.clicks = 0;
+    QLineEdit* editor = h.grid->Editor();
+    if (how == "right") {
+        QTest::mouseClick(h.grid, Qt::RightButton, {}, h.grid->CellRect(4, 4).center());
+    } else if (how == "right editor") {
+        QTest::mouseClick(editor, Qt::RightButton, {}, editor->rect().center());
+    } else if (how == "right header") {
+        QTest::mouseClick(h.grid, Qt::RightButton, {}, h.grid->CellRect(4, 0).center());
+    } else if (how == "right below") {
+        const QRect last = h.grid->CellRect(0, 5);
+        QTest::mouseClick(h.grid, Qt::RightButton, {}, QPoint(last.center().x(), last.bottom() + 20));
+    } else if (how == "Shift+F10") {
+        QTest::keyClick(editor, Qt::Key_F10, Qt::ShiftModifier);
+    } else {
+        // The menu key reaches a widget as the window system's context menu
+        // event for the keyboard, sent to the focused widget.
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(), editor->mapToGlobal(QPoint()));
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::sendEvent(editor, &event);
+    }
+    // The right button neither moves the current cell nor raises a click.
+    QCOMPARE(h.clicks, 0);
+    QCOMPARE(h.grid->Row(), 2);
+    QCOMPARE(h.grid->Col(), 2);
+    auto* menu = qobject_cast<QMenu*>(OpenMenu());
+    QCOMPARE(menu != nullptr, opens);
+    if (!menu) return;
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    // Both commands, their keys shown beside them.
+    const QList<QAction*> actions = menu->actions();
+    QVERIFY(actions.size() >= 2);
+    QCOMPARE(actions[0]->text(), QString("&Insert row"));
+    QCOMPARE(actions[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Plus));
+    QCOMPARE(actions[1]->text(), QString("&Delete row"));
+    QCOMPARE(actions[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    // From the editor, its own commands follow.
+    const bool fromEditor = how != "right";
+    QCOMPARE(actions.size() > 2, fromEditor);
+    // Chosen by its underlined letter: row 2, the current one, goes.
+    QTest::keyClick(menu, Qt::Key_D);
+    QTRY_VERIFY(!OpenMenu());
+    QCOMPARE(h.store.RowCount(), 5);
+    QCOMPARE(Text(h.store, 0, 2), QString("c0r3"));
+    QCOMPARE(h.clicks, 0);
+    CloseMenu();
+}
+
+void StringGridTest::copyRange_data() {
+    QTest::addColumn<Steps>("steps");
+    QTest::addColumn<QString>("copied");
+
+    QTest::newRow("one cell") << Steps{Press(1, 2)} << "c1r2";
+    QTest::newRow("Shift+Right") << Steps{Press(1, 2), Key(Qt::Key_Right, Qt::ShiftModifier)} << "c1r2\tc2r2\n";
+    QTest::newRow("Shift+Down, Shift+Right")
+        << Steps{Press(2, 1), Key(Qt::Key_Down, Qt::ShiftModifier), Key(Qt::Key_Right, Qt::ShiftModifier)}
+        << "c2r1\tc3r1\nc2r2\tc3r2\n";
+    QTest::newRow("drawn up and left") << Steps{Press(3, 3), Key(Qt::Key_Up, Qt::ShiftModifier),
+                                                Key(Qt::Key_Left, Qt::ShiftModifier)}
+                                       << "c2r2\tc3r2\nc2r3\tc3r3\n";
+    QTest::newRow("one column") << Steps{Press(0, 1), Key(Qt::Key_Down, Qt::ShiftModifier)} << "c0r1\nc0r2\n";
+    QTest::newRow("back to one cell") << Steps{Press(1, 2), Key(Qt::Key_Right, Qt::ShiftModifier),
+                                               Key(Qt::Key_Left, Qt::ShiftModifier)}
+                                      << "c1r2";
+    QTest::newRow("moved without Shift") << Steps{Press(1, 2), Key(Qt::Key_Right, Qt::ShiftModifier), Key(Qt::Key_Down)}
+                                         << "c2r3";
+    QTest::newRow("Shift+press") << Steps{Press(1, 1), {Step::Press, 2, 3, 0, Qt::ShiftModifier}}
+                                 << "c1r1\tc2r1\nc1r2\tc2r2\nc1r3\tc2r3\n";
+    QTest::newRow("single-byte text and an empty cell")
+        << Steps{Press(0, 6), Key(Qt::Key_Right, Qt::ShiftModifier)} << QString::fromUtf8("Soci\u00e9t\u00e9\t\n");
+}
+
+void StringGridTest::copyRange() {
+    QFETCH(Steps, steps);
+    Harness h(8, 6);
+    h.store.SetCell(0, 6, "Soci\xE9t\xE9");
+    QVERIFY(h.Show());
+    for (const Step& step : steps) {
+        if (step.kind == Step::Press && step.modifiers) {
+            QTest::mouseClick(h.grid, Qt::LeftButton, step.modifiers, h.grid->CellRect(step.col, step.row).center());
+        } else {
+            Run(h, {step});
+        }
+    }
+    QApplication::clipboard()->setText("before");
+    QTest::keyClick(h.Focused(), Qt::Key_C, Qt::ControlModifier);
+    QTEST(QApplication::clipboard()->text(), "copied");
+    // Nothing in the cells changed.
+    QCOMPARE(Text(h.store, 1, 2), QString("c1r2"));
+}
+
+void StringGridTest::failedCellMark() {
+    Harness h(8);
+    QVERIFY(h.Show());
+    Run(h, {Press(1, 1)});
+    h.grid->MarkFailedCell(2, 4);
+    // A row put in above takes the mark down with its row, a column move along.
+    Run(h, {Press(1, 2), Key(Qt::Key_Plus, Qt::ControlModifier)});
+    QCOMPARE(h.grid->FailedRow(), 5);
+    h.store.MoveColumn(2, 0);
+    QCOMPARE(h.grid->FailedCol(), 0);
+    // Going to the cell leaves the mark and keeps the frame in sight.
+    Run(h, {Press(0, 5)});
+    QCOMPARE(h.grid->FailedCol(), 0);
+    QCOMPARE(h.grid->Editor()->geometry(), h.grid->CellRect(0, 5).adjusted(2, 2, -2, -2));
+    // Editing another cell leaves it; editing it clears it.
+    Run(h, {Key(Qt::Key_Down), Type("1"), Key(Qt::Key_Up)});
+    QCOMPARE(h.grid->FailedRow(), 5);
+    Run(h, {Type("1")});
+    QCOMPARE(h.grid->FailedRow(), -1);
+    QCOMPARE(h.grid->FailedCol(), -1);
+    QCOMPARE(h.grid->Editor()->geometry(), h.grid->CellRect(0, 5));
+    // A row taken out takes its mark with it.
+    h.grid->MarkFailedCell(3, 5);
+    Run(h, {Key(Qt::Key_Minus, Qt::ControlModifier)});
+    QCOMPARE(h.grid->FailedRow(), -1);
+    h.grid->MarkFailedCell(3, 6);
+    Run(h, {Key(Qt::Key_Minus, Qt::ControlModifier)});
+    QCOMPARE(h.grid->FailedRow(), 5);
+    QCOMPARE(h.clicks, 5);
+}
+
+void StringGridTest::failedCellMarkReadsInEitherPalette_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void StringGridTest::failedCellMarkReadsInEitherPalette() {
+    QFETCH(bool, dark);
+    Harness h(8);
+    QPalette palette = h.grid->palette();
+    if (dark) {
+        palette.setColor(QPalette::Base, QColor(30, 30, 30));
+        palette.setColor(QPalette::Text, QColor(230, 230, 230));
+        h.grid->setPalette(palette);
+    }
+    QVERIFY(h.Show());
+    h.grid->MarkFailedCell(3, 4);
+    const QImage image = h.grid->grab().toImage();
+    const QRect cell = h.grid->CellRect(3, 4);
+    const QColor base = palette.color(QPalette::Base);
+    const QColor text = palette.color(QPalette::Text);
+    const QColor fill = image.pixelColor(cell.left() + 6, cell.bottom() - 4);
+    const QColor frame = image.pixelColor(cell.left(), cell.center().y());
+    const QColor flag = image.pixelColor(cell.right() - 3, cell.top() + 3);
+    // The fill tells the cell from its neighbours and keeps its text readable.
+    QVERIFY(fill != base);
+    QVERIFY(std::abs(fill.lightness() - text.lightness()) > 120);
+    // The frame and the corner flag stand out from the fill and the window colour.
+    QCOMPARE(flag, frame);
+    QVERIFY(std::abs(frame.lightness() - fill.lightness()) > 60);
+    QVERIFY(frame.hue() < 20 || frame.hue() > 340);
+    // The flag is a shape, not only a colour: the opposite corner has none.
+    QCOMPARE(image.pixelColor(cell.left() + 4, cell.bottom() - 3), fill);
+    // Neighbours are plain.
+    const QRect next = h.grid->CellRect(4, 4);
+    QCOMPARE(image.pixelColor(next.right() - 2, next.bottom() - 2), base);
 }
 
 QTEST_MAIN(StringGridTest)

@@ -166,7 +166,8 @@ private slots:
         QVERIFY(controls.commission->font().bold());
         QCOMPARE(controls.commission->cursor().shape(), Qt::PointingHandCursor);
         QVERIFY(controls.statusBar->isSizeGripEnabled());
-        QVERIFY(controls.statusBar->currentMessage().isEmpty());
+        // It names the data file (its texts are tested with the failed cell's).
+        QVERIFY(controls.statusBar->currentMessage().startsWith(QDir::current().absoluteFilePath(DataFile)));
     }
 
     void focusStartsOnReloadAndTabCycles() {

@@ -89,18 +89,37 @@ struct RunCase {
     // Null for a run that completes.
     const std::type_info* failure;
     std::string message;
+    // The cell the failure names, as Where() gives it.
+    std::string at;
 };
 
 void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
+std::string Where(const Exception& failure) {
+    if (!failure.Cell()) return "nowhere";
+    const FailedCell& cell = *failure.Cell();
+    std::string where = cell.col == FailedCell::Commission ? "commission" : "col " + std::to_string(cell.col);
+    where += " row " + std::to_string(cell.row);
+    switch (cell.cause) {
+        case FailedCell::Cause::NotANumber:
+            return where + " text";
+        case FailedCell::Cause::NotAPrice:
+            return where + " price";
+        case FailedCell::Cause::Result:
+            return where + " result";
+    }
+    return where;
+}
+
 const RunCase RunCases[] = {
-    {"WorkedExampleComma", ',', DefaultCommission, {Example}, {ExampleDone}, nullptr, ""},
+    {"WorkedExampleComma", ',', DefaultCommission, {Example}, {ExampleDone}, nullptr, "", ""},
     {"WorkedExamplePoint",
      '.',
      "     9.99",
      {Example},
      {{"IBM", "10", "12 3/8", "133.74", "13", "120.01", "-13.73", "-10.27"}},
      nullptr,
+     "",
      ""},
     // In a point locale the comma cannot be the decimal separator, nor a
     // thousands separator before two digits.
@@ -110,7 +129,8 @@ const RunCase RunCases[] = {
      {{"", "", "", "b", "", "s", "p", "%"}},
      {{"", "0", "0", "b", "0", "s", "p", "%"}},
      &typeid(EVariantError),
-     "Invalid variant type conversion"},
+     "Invalid variant type conversion",
+     "commission row 1 text"},
     {"EmptyRowsGetDefaults",
      ',',
      DefaultCommission,
@@ -118,6 +138,7 @@ const RunCase RunCases[] = {
      {{"", "0", "0", "9,99", "0", "-9,99", "-19,98", "-200,00"},
       {"X", "0", "5", "9,99", "7", "-9,99", "-19,98", "-200,00"}},
      nullptr,
+     "",
      ""},
     {"EqualTotalsGiveZero",
      ',',
@@ -125,6 +146,7 @@ const RunCase RunCases[] = {
      {{"X", "1", "0", "", "19,98", "", "", ""}},
      {{"X", "1", "0", "9,99", "19,98", "9,99", "0,00", "0,00"}},
      nullptr,
+     "",
      ""},
     {"SellNotationLongerThanBuy",
      ',',
@@ -132,6 +154,7 @@ const RunCase RunCases[] = {
      {{"X", "10", "10", "", "10 1/2", "", "", ""}},
      {{"X", "10", "10", "109,99", "10 1/2", "95,01", "-14,98", "-13,62"}},
      nullptr,
+     "",
      ""},
     {"ZeroCommissionStopsAtEmptyRow",
      ',',
@@ -139,62 +162,71 @@ const RunCase RunCases[] = {
      {Example, Row{}, Later},
      {{"IBM", "10", "12 3/8", "123,75", "13", "130", "6,25", "5,05"}, {"", "0", "0", "0", "0", "0", "0", ""}, Later},
      &typeid(EInvalidOp),
-     "Invalid floating point operation"},
+     "Invalid floating point operation",
+     "col 7 row 2 result"},
     {"CommissionOfBlanks",
      ',',
      "     ",
      {{"", "", "5", "b", "6", "s", "p", "%"}, Later},
      {{"", "0", "5", "b", "6", "s", "p", "%"}, Later},
      &typeid(EVariantError),
-     "Invalid variant type conversion"},
+     "Invalid variant type conversion",
+     "commission row 1 text"},
     {"SharesRejectedInRowThreeOfFive",
      ',',
      DefaultCommission,
      {Example, Example, {"X", "ten", "", "b", "13", "s", "p", "%"}, Later, Later},
      {ExampleDone, ExampleDone, {"X", "ten", "0", "b", "13", "s", "p", "%"}, Later, Later},
      &typeid(EVariantError),
-     "Invalid variant type conversion"},
+     "Invalid variant type conversion",
+     "col 1 row 3 text"},
     {"SharesInNotation",
      ',',
      DefaultCommission,
      {Example, {"X", "10 1/2", "12", "b", "13", "s", "p", "%"}, Later},
      {ExampleDone, {"X", "10 1/2", "12", "b", "13", "s", "p", "%"}, Later},
      &typeid(EVariantError),
-     "Invalid variant type conversion"},
+     "Invalid variant type conversion",
+     "col 1 row 2 text"},
     {"PlainBuyRejectedAfterSellNotation",
      ',',
      DefaultCommission,
      {Example, {"X", "10", "abc", "b", "13 1/2", "s", "p", "%"}, Later},
      {ExampleDone, {"X", "10", "abc", "b", "13 1/2", "125,01", "p", "%"}, Later},
      &typeid(EVariantError),
-     "Invalid variant type conversion"},
+     "Invalid variant type conversion",
+     "col 2 row 2 text"},
     {"PlainSellRejected",
      ',',
      DefaultCommission,
      {Example, {"X", "10", "12,375", "b", "13x", "s", "p", "%"}, Later},
      {ExampleDone, {"X", "10", "12,375", "133,74", "13x", "s", "p", "%"}, Later},
      &typeid(EVariantError),
-     "Invalid variant type conversion"},
+     "Invalid variant type conversion",
+     "col 4 row 2 text"},
     {"NotationPartRejectedAfterEarlierSlash",
      ',',
      DefaultCommission,
      {Example, {"X", "10", "12 3/", "b", "1/2", "s", "p", "%"}, Later},
      {ExampleDone, {"X", "10", "12 3/", "b", "1/2", "-4,99", "p", "%"}, Later},
      &typeid(EConvertError),
-     "'' is not a valid floating point value"},
+     "'' is not a valid floating point value",
+     "col 2 row 2 price"},
     {"ZeroDenominator",
      ',',
      DefaultCommission,
      {Example, {"X", "10", "1 1/0", "b", "", "s", "p", "%"}, Later},
      {ExampleDone, {"X", "10", "1 1/0", "b", "0", "s", "p", "%"}, Later},
      &typeid(EZeroDivide),
-     "Floating point division by zero"},
+     "Floating point division by zero",
+     "col 2 row 2 price"},
     {"ManyFractionsLastStands",
      ',',
      DefaultCommission,
      {{"X", "10", ManyFractions, "b", "13", "s", "p", "%"}},
      {{"X", "10", ManyFractions, "10,035045045045", "13", "120,01", "109,97", "1095,91"}},
      nullptr,
+     "",
      ""},
     {"ManyFractionsFailAtTheLast",
      ',',
@@ -202,35 +234,40 @@ const RunCase RunCases[] = {
      {Example, {"X", "10", ManyFractionsFailing, "b", "", "s", "p", "%"}, Later},
      {ExampleDone, {"X", "10", ManyFractionsFailing, "10,035045045045", "0", "s", "p", "%"}, Later},
      &typeid(EZeroDivide),
-     "Floating point division by zero"},
+     "Floating point division by zero",
+     "col 2 row 2 price"},
     {"ProductBeyondDoubleRange",
      ',',
      DefaultCommission,
      {Example, {"X", "1E200", "1E200", "b", "1", "s", "p", "%"}, Later},
      {ExampleDone, {"X", "1E200", "1E200", "b", "1", "s", "p", "%"}, Later},
      &typeid(EOverflow),
-     "Floating point overflow"},
+     "Floating point overflow",
+     "col 3 row 2 result"},
     {"ZeroBuyTotalWithLoss",
      ',',
      DefaultCommission,
      {Example, {"X", "1", "-9,99", "b", "5", "s", "p", "%"}, Later},
      {ExampleDone, {"X", "1", "-9,99", "0", "5", "-4,99", "-4,99", "%"}, Later},
      &typeid(EZeroDivide),
-     "Floating point division by zero"},
+     "Floating point division by zero",
+     "col 7 row 2 result"},
     {"PercentBeyondSingleRange",
      ',',
      DefaultCommission,
      {Example, {"X", "1", "0", "b", "1E300", "s", "p", "%"}, Later},
      {ExampleDone, {"X", "1", "0", "9,99", "1E300", "1E300", "1E300", "1,001001001001E301"}, Later},
      &typeid(EVariantError),
-     "Invalid variant type conversion"},
+     "Invalid variant type conversion",
+     "col 7 row 2 result"},
     {"ProfitBeyondSingleRange",
      ',',
      DefaultCommission,
      {Example, {"X", "1", "1E40", "b", "2E40", "s", "p", "%"}, Later},
      {ExampleDone, {"X", "1", "1E40", "1E40", "2E40", "2E40", "1E40", "100,00"}, Later},
      &typeid(EVariantError),
-     "Invalid variant type conversion"},
+     "Invalid variant type conversion",
+     "col 6 row 2 result"},
 };
 
 class EvaluateRowsRun : public testing::TestWithParam<RunCase> {};
@@ -248,6 +285,7 @@ TEST_P(EvaluateRowsRun, WritesUpToTheFailure) {
         ASSERT_NE(c.failure, nullptr) << "failed with " << e.Message();
         EXPECT_EQ(typeid(e), *c.failure) << typeid(e).name();
         EXPECT_EQ(e.Message(), c.message);
+        EXPECT_EQ(Where(e), c.at);
     }
     ExpectRows(grid, c.after);
 }
@@ -409,7 +447,7 @@ Outcome Evaluate(const std::vector<Row>& rows, int rowCount, const std::string& 
         if (path == Path::Batched) batch.emplace(grid);
         EvaluateRows(grid, commission);
     } catch (const Exception& e) {
-        outcome.failure = std::string(typeid(e).name()) + " " + e.Message();
+        outcome.failure = std::string(typeid(e).name()) + " " + e.Message() + " at " + Where(e);
     }
     for (int row = 0; row <= static_cast<int>(rows.size()); ++row) {
         Row texts;

@@ -107,6 +107,15 @@ const BatchCase BatchCases[] = {
      {[](GridStore& g) { g.SetCell(1, 2, "a"); }, [](GridStore& g) { g.MoveColumn(1, 3); },
       [](GridStore& g) { g.SetCell(0, 2, "b"); }},
      {"changed 2-2: 1,2=a", "move 1->3", "changed 2-2: 0,2=b"}},
+    {"RowPutInToldAfterEarlierWrites",
+     10,
+     {[](GridStore& g) { g.SetCell(1, 2, "a"); }, [](GridStore& g) { g.SetRowCount(12); },
+      [](GridStore& g) { g.InsertRow(2); }, [](GridStore& g) { g.SetCell(0, 2, "b"); }},
+     {"count 10->12 (store 12)", "changed 2-2: 1,2=a", "count 12->13 (store 13)", "rows 2-12", "changed 2-2: 0,2=b"}},
+    {"RowTakenOutToldAfterEarlierWrites",
+     10,
+     {[](GridStore& g) { g.SetCell(1, 3, "a"); }, [](GridStore& g) { g.DeleteRow(2); }},
+     {"changed 3-3: 1,3=a", "count 10->9 (store 9)", "rows 2-8"}},
     {"NothingWrittenNothingTold", 10, {[](GridStore& g) { (void)g.Cell(1, 1); }}, {}},
 };
 

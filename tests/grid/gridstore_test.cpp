@@ -27,12 +27,20 @@ public:
     void ColumnMoved(int from, int to) override {
         calls.push_back("move " + std::to_string(from) + "->" + std::to_string(to));
     }
+    void RowInserted(int row, int oldCount, int newCount) override {
+        calls.push_back("insert " + std::to_string(row) + " " + std::to_string(oldCount) + "->" +
+                        std::to_string(newCount));
+    }
+    void RowDeleted(int row, int oldCount, int newCount) override {
+        calls.push_back("delete " + std::to_string(row) + " " + std::to_string(oldCount) + "->" +
+                        std::to_string(newCount));
+    }
 
     std::vector<std::string> calls;
 };
 
 struct Op {
-    enum Kind { Set, Count, Move, SetRow, Copy } kind;
+    enum Kind { Set, Count, Move, SetRow, Copy, Insert, Delete } kind;
     int col = 0;
     int row = 0;
     std::string text;
@@ -49,6 +57,8 @@ Op MoveOp(int from, int to) { return {Op::Move, from, 0, {}, to}; }
 Op RowOp(int row, GridStore::RowTexts texts, unsigned mask) { return {Op::SetRow, 0, row, {}, 0, 0, texts, mask}; }
 // Writes a cell with a view of another cell's text, possibly in the same row's block.
 Op CopyOp(int fromCol, int fromRow, int col, int row) { return {Op::Copy, col, row, {}, fromCol, fromRow}; }
+Op InsertOp(int row) { return {Op::Insert, 0, row, {}}; }
+Op DeleteOp(int row) { return {Op::Delete, 0, row, {}}; }
 
 struct Expect {
     int col;
@@ -82,6 +92,12 @@ void Apply(GridStore& store, const Op& op) {
             break;
         case Op::Copy:
             store.SetCell(op.col, op.row, store.Cell(op.arg, op.arg2));
+            break;
+        case Op::Insert:
+            store.InsertRow(op.row);
+            break;
+        case Op::Delete:
+            store.DeleteRow(op.row);
             break;
     }
 }
@@ -260,6 +276,66 @@ const StoreCase StoreCases[] = {
       {4, 12, "", false}},
      {"cell 2,1", "cell 2,7", "cell 4,7", "cell 6,12", "move 2->4"}},
     {"MoveColumnOntoItselfChangesNothing", 10, {SetOp(2, 1, "x"), MoveOp(2, 2)}, 10, {{2, 1, "x", true}}, {"cell 2,1"}},
+    {"InsertRowMovesRowsBelowHiddenOnesToo",
+     4,
+     {SetOp(0, 1, "A"), SetOp(0, 2, "B"), SetOp(7, 3, "C"), SetOp(0, 6, "hidden"), InsertOp(2)},
+     5,
+     {{0, 1, "A", true},
+      {0, 2, "", true},
+      {7, 2, "", true},
+      {0, 3, "B", true},
+      {7, 4, "C", true},
+      {7, 3, "", true},
+      {0, 7, "hidden", false},
+      {0, 6, "", false}},
+     {"cell 0,1", "cell 0,2", "cell 7,3", "cell 0,6", "insert 2 4->5"}},
+    {"InsertRowBelowTheStoredOnesOnlyCounts",
+     3,
+     {SetOp(0, 1, "A"), InsertOp(3)},
+     4,
+     {{0, 1, "A", true}, {0, 3, "", true}},
+     {"cell 0,1", "insert 3 3->4"}},
+    {"InsertHiddenRowKeepsTheCount",
+     3,
+     {SetOp(0, 5, "E"), InsertOp(4)},
+     3,
+     {{0, 5, "", false}, {0, 6, "E", false}},
+     {"cell 0,5", "insert 4 3->3"}},
+    {"DeleteRowMovesRowsBelowUp",
+     5,
+     {SetOp(0, 1, "A"), SetOp(0, 2, "B"), SetOp(3, 3, "C"), SetOp(0, 8, "hidden"), DeleteOp(2)},
+     4,
+     {{0, 1, "A", true},
+      {3, 2, "C", true},
+      {0, 2, "", true},
+      {3, 3, "", true},
+      {0, 7, "hidden", false},
+      {0, 8, "", false}},
+     {"cell 0,1", "cell 0,2", "cell 3,3", "cell 0,8", "delete 2 5->4"}},
+    {"DeleteLastShownRowShowsNothingHidden",
+     3,
+     {SetOp(0, 2, "B"), SetOp(0, 3, "hidden"), DeleteOp(2)},
+     2,
+     {{0, 2, "hidden", false}, {0, 3, "", false}},
+     {"cell 0,2", "cell 0,3", "delete 2 3->2"}},
+    {"DeleteOnlyPositionRowLeavesHeader",
+     2,
+     {SetOp(0, 0, " Stock"), SetOp(0, 1, "A"), DeleteOp(1)},
+     1,
+     {{0, 0, " Stock", true}, {0, 1, "", false}},
+     {"cell 0,0", "cell 0,1", "delete 1 2->1"}},
+    {"DeleteHiddenRowKeepsTheCount",
+     3,
+     {SetOp(0, 4, "D"), SetOp(0, 5, "E"), DeleteOp(4)},
+     3,
+     {{0, 4, "E", false}, {0, 5, "", false}},
+     {"cell 0,4", "cell 0,5", "delete 4 3->3"}},
+    {"DeleteThenInsertPutsRowsBack",
+     6,
+     Concat(FullRow(2), {SetOp(0, 3, "next"), DeleteOp(2), InsertOp(2)}),
+     6,
+     {{0, 2, "", true}, {0, 3, "next", true}, {5, 3, "", true}},
+     Concat(FullRowCalls(2), {"cell 0,3", "delete 2 6->5", "insert 2 5->6"})},
 };
 
 void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.name; }
@@ -292,6 +368,8 @@ TEST(GridStore, CellsOutsideTheColumnsOrAboveRowZeroAreRejected) {
     EXPECT_THROW(store.Cell(0, -1), std::out_of_range);
     EXPECT_THROW(store.SetCell(8, 1, "x"), std::out_of_range);
     EXPECT_THROW(store.MoveColumn(0, 8), std::out_of_range);
+    EXPECT_THROW(store.InsertRow(0), std::out_of_range);
+    EXPECT_THROW(store.DeleteRow(0), std::out_of_range);
 }
 
 // Random edits of every size against a plain model catch slips in the
@@ -303,9 +381,22 @@ TEST(GridStore, RandomEditsMatchPlainModel) {
     const int lengths[] = {0, 1, 5, 12, 127, 128, 129, 300, 16383, 16384};
 
     for (int step = 0; step < 4000; ++step) {
-        int row = static_cast<int>(random() % model.size());
-        int choice = static_cast<int>(random() % 20);
-        if (choice == 0) {
+        int row = static_cast<int>(random() % 40);
+        if (model.size() <= static_cast<std::size_t>(row)) model.resize(static_cast<std::size_t>(row) + 1);
+        int choice = static_cast<int>(random() % 24);
+        if (choice >= 20) {
+            // Rows put in and taken out anywhere, beyond the stored ones too.
+            const int at = 1 + static_cast<int>(random() % (model.size() + 5));
+            const std::array<std::string, GridStore::ColCount> empty{};
+            const auto index = static_cast<std::size_t>(at);
+            if (choice % 2 == 0) {
+                store.InsertRow(at);
+                if (index < model.size()) model.insert(model.begin() + at, empty);
+            } else {
+                store.DeleteRow(at);
+                if (index < model.size()) model.erase(model.begin() + at);
+            }
+        } else if (choice == 0) {
             int from = static_cast<int>(random() % 8), to = static_cast<int>(random() % 8);
             store.MoveColumn(from, to);
             for (auto& texts : model) {
@@ -328,6 +419,7 @@ TEST(GridStore, RandomEditsMatchPlainModel) {
             model[row][col] = text;
         }
     }
+    model.resize(model.size() + 5);
     for (std::size_t row = 0; row < model.size(); ++row)
         for (int col = 0; col < GridStore::ColCount; ++col)
             ASSERT_EQ(std::string(store.Cell(col, static_cast<int>(row))), model[row][col]) << col << "," << row;

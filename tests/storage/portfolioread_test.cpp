@@ -118,6 +118,47 @@ TEST_P(ReadTest, StoresNamedCellsAndSetsRowCount) {
 INSTANTIATE_TEST_SUITE_P(Cases, ReadTest, ::testing::ValuesIn(ReadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct PositionsCase {
+    const char* name;
+    std::string file;
+    long long positions;
+};
+
+const PositionsCase PositionsCases[] = {
+    {"Empty", "", 0},
+    {"ProgramWritten", Ibm + Ibm + ";;;;;;;#", 3},
+    {"LineFeedAfterEachHash", Ibm + "\n" + Ibm + "\n", 2},
+    {"BareLinesAndEmptyRecords", "one\n#two#A;#", 1},
+    {"UnterminatedTailWithField", Ibm + "B;2;tail", 2},
+    {"UnterminatedTailWithoutField", Ibm + "tail", 1},
+    // Longer than the 64 bytes looked at in one go.
+    {"ManyRecords",
+     [] {
+         std::string many;
+         for (int i = 0; i < 40; ++i) many += i % 3 ? Ibm : Ibm + "\n";
+         return many;
+     }(),
+     40},
+    {"FieldAndEndBlocksApart", "A;" + std::string(200, 'x') + "#" + std::string(130, 'y') + "#", 1},
+    {"TailFieldInLastBlock", std::string(70, 'y') + "#" + std::string(60, 'z') + ";", 1},
+};
+
+class PositionsTest : public ScratchDirectory, public ::testing::WithParamInterface<PositionsCase> {};
+
+// The positions a load reports are the records that give the row count a row.
+TEST_P(PositionsTest, CountsRecordsWithAField) {
+    WriteBytes(data_, GetParam().file);
+    GridStore grid;
+    const PortfolioResult result = LoadPortfolio(grid, 1, data_);
+    ASSERT_TRUE(result.ok) << result.reason;
+    EXPECT_EQ(result.positions, GetParam().positions);
+    EXPECT_FALSE(result.missing);
+    EXPECT_EQ(result.file, std::filesystem::absolute(data_));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PositionsTest, ::testing::ValuesIn(PositionsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A start-up load, edits to loaded rows and a new row typed into the spare
 // row, then "Reload data", then another start-up.
 TEST_F(ScratchDirectory, ReloadAfterEditsRestoresOnlyNamedCells) {

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QTime>
+
+#include "calc/failedcell.h"
+
+class Exception;
+
+// The texts of the status bar, as functions of what happened: which data
+// file the window works on and how it went, and where an evaluation failed.
+class StatusText {
+public:
+    static QString Loaded(const QString& file, long long positions);
+    static QString Missing(const QString& file);
+    static QString Unreadable(const QString& file);
+    static QString Saved(const QString& file, const QTime& time);
+
+    // `Row 3, Buy: "abc" is not a number`. `column` names the cell's column
+    // (its header, trimmed) or the commission box, `text` is the text the
+    // cell or the box shows.
+    static QString Failed(const FailedCell& cell, const QString& column, const QString& text, const Exception& failure);
+};
