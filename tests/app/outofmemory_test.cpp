@@ -132,6 +132,7 @@ private slots:
         QCOMPARE(ReadFile(DataFile), rows);
     }
 
+    // Room for the click, not for the megabyte the save writes through.
     void saveRunsOut() {
         const QByteArray rows = Rows(1000);
         QVERIFY(WriteFile(DataFile, rows));
@@ -139,7 +140,7 @@ private slots:
             auto form = ShowForm();
             form->Store().SetCell(0, 1, "edited");
             {
-                const AddressSpaceLimit limit(0);
+                const AddressSpaceLimit limit(MiB / 2);
                 QTest::mouseClick(Controls(*form).save, Qt::LeftButton);
             }
             return Summary(*form);

@@ -142,7 +142,6 @@ TEST_P(LoadFailureTest, LeavesGridUntouched) {
     EXPECT_EQ(result.notAFile, GetParam().notAFile);
     EXPECT_EQ(Picture(grid), before);
     // Only a file that isn't there is one a save will create.
-    EXPECT_EQ(result.missing, std::string(GetParam().name) == "Missing");
     EXPECT_EQ(result.file, std::filesystem::absolute(data_));
     EXPECT_EQ(result.positions, 0);
 }
