@@ -258,8 +258,8 @@ void StringGrid::focusInEvent(QFocusEvent* event) {
         PlaceEditor(true, event->reason());
     }
     // A press announces the cell it lands on itself. Otherwise the cell is
-    // announced once Qt has announced the grid taking the focus, which it
-    // does only after this handler.
+    // announced once Qt has announced the grid taking the focus, from outside
+    // or back from its hidden editor, which it does only after this handler.
     if ((refocusing_ || event->reason() != Qt::MouseFocusReason) && QAccessible::isActive())
         QMetaObject::invokeMethod(this, &StringGrid::AnnounceCurrentCell, Qt::QueuedConnection);
 }

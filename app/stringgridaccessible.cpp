@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -160,7 +161,7 @@ void StringGridAccessible::RememberView() {
 
 bool StringGridAccessible::EditorIsOnFocusedCell() const {
     const StringGrid* grid = Grid();
-    return QAccessible::isActive() && grid->IsEditorOpen() && focused_ >= 0 &&
+    return QAccessible::isActive() && grid->HasGridFocus() && grid->IsEditorOpen() && focused_ >= 0 &&
            focused_ == ChildIndex(grid->Col(), grid->Row());
 }
 

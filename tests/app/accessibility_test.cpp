@@ -34,8 +34,8 @@ struct Heard {
     bool busyPointer = false;
     // What a text event is about, and what it tells.
     QAccessibleInterface* iface = nullptr;
-    QString inserted;
-    QString removed;
+    QString inserted{};
+    QString removed{};
     int position = -1;
 };
 
