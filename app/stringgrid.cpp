@@ -28,17 +28,6 @@ namespace {
 constexpr int Pitch = GridGeometry::Pitch;
 constexpr int TextInset = 2;
 
-// A change to rows first..last of the grid, every column; the table's rows
-// count from the first position row.
-void AnnounceTableChange(QObject* grid, QAccessibleTableModelChangeEvent::ModelChangeType type, int first, int last) {
-    QAccessibleTableModelChangeEvent changed(grid, type);
-    changed.setFirstRow(first - 1);
-    changed.setLastRow(last - 1);
-    changed.setFirstColumn(0);
-    changed.setLastColumn(GridStore::ColCount - 1);
-    QAccessible::updateAccessibility(&changed);
-}
-
 // The failed cell's frame and fill: red that reads as an error on a light
 // window colour and on a dark one. The shape (a thick frame and a flag in
 // the corner) says it without the colour.
@@ -256,7 +245,6 @@ void StringGrid::PlaceEditor(bool reload, Qt::FocusReason reason) {
     if (opening || reload || editorCol_ != col_ || editorRow_ != row_) {
         editorCol_ = col_;
         editorRow_ = row_;
-        editor_->setAccessibleName(EditorName());
         const std::string_view bytes = store_.Cell(col_, row_);
         editorEncoding_ = EncodingOf(bytes);
         editor_->Load(DecodeCell(bytes, editorEncoding_));
@@ -292,13 +280,15 @@ void StringGrid::WriteEditorText(const QString& text) {
 
 void StringGrid::focusInEvent(QFocusEvent* event) {
     QFrame::focusInEvent(event);
-    if (refocusing_) return;
-    EnterGrid();
-    PlaceEditor(true, event->reason());
+    StringGridAccessible::FocusEntered(this);
+    if (!refocusing_) {
+        EnterGrid();
+        PlaceEditor(true, event->reason());
+    }
     // A press announces the cell it lands on itself. Otherwise the cell is
-    // announced once Qt has announced the grid taking the focus, which it
-    // does only after this handler.
-    if (event->reason() != Qt::MouseFocusReason && QAccessible::isActive())
+    // announced once Qt has announced the grid taking the focus, from outside
+    // or back from its hidden editor, which it does only after this handler.
+    if ((refocusing_ || event->reason() != Qt::MouseFocusReason) && QAccessible::isActive())
         QMetaObject::invokeMethod(this, &StringGrid::AnnounceCurrentCell, Qt::QueuedConnection);
 }
 
@@ -578,51 +568,17 @@ void StringGrid::paintEvent(QPaintEvent* event) {
 
 // ---- assistive technology ----
 
-void StringGrid::AnnounceCurrentCell() {
-    if (!QAccessible::isActive() || !HasGridFocus() || LastRow() < 1) return;
-    QAccessibleEvent cell(this, QAccessible::Focus);
-    cell.setChild(StringGridAccessible::ChildIndex(col_, row_));
-    QAccessible::updateAccessibility(&cell);
-    // The keyboard stays with the editor, which names the cell it edits.
-    if (editor_->hasFocus()) {
-        QAccessibleEvent editor(editor_, QAccessible::Focus);
-        QAccessible::updateAccessibility(&editor);
-    }
-}
+void StringGrid::AnnounceCurrentCell() { StringGridAccessible::CurrentCellChanged(this); }
 
 void StringGrid::AnnounceTexts(int firstRow, int lastRow, const std::function<bool(int, int)>& written) {
     if (!QAccessible::isActive()) return;
     // Only what is in view: a load or an evaluation writes every row.
-    const bool header = firstRow == 0;
-    const GridGeometry geometry = Geometry();
-    const GridGeometry::Rows rows = geometry.RowsInView(firstRow, lastRow);
-    if (!rows.IsEmpty()) {
-        AnnounceTableChange(this, QAccessibleTableModelChangeEvent::DataChanged, rows.first, rows.last);
-    }
-    const auto announce = [&](int row) {
-        for (int col = 0; col < GridStore::ColCount; ++col) {
-            if (!written(col, row) || geometry.CellRect(col, row).isEmpty()) continue;
-            QAccessibleEvent named(this, QAccessible::NameChanged);
-            named.setChild(StringGridAccessible::ChildIndex(col, row));
-            QAccessible::updateAccessibility(&named);
-        }
-    };
-    if (header) announce(0);
-    for (int row = rows.first; row <= rows.last; ++row) announce(row);
+    const GridGeometry::Rows rows = Geometry().RowsInView(firstRow, lastRow);
+    StringGridAccessible::TextsWritten(this, firstRow == 0, rows.first, rows.last, written);
 }
 
 void StringGrid::AnnounceRowCount(int oldCount, int newCount) {
-    if (!QAccessible::isActive()) return;
-    AnnounceTableChange(this,
-                        newCount > oldCount ? QAccessibleTableModelChangeEvent::RowsInserted
-                                            : QAccessibleTableModelChangeEvent::RowsRemoved,
-                        std::min(oldCount, newCount), std::max(oldCount, newCount) - 1);
-}
-
-QString StringGrid::EditorName() const {
-    QString header = DecodeCell(store_.Cell(editorCol_, 0)).trimmed();
-    if (header.isEmpty()) header = QStringLiteral("Column %1").arg(editorCol_ + 1);
-    return QStringLiteral("%1, row %2").arg(header).arg(editorRow_);
+    StringGridAccessible::RowCountChanged(this, oldCount, newCount);
 }
 
 // ---- rows put in and taken out ----
@@ -683,10 +639,7 @@ void StringGrid::RowsShifted(int row, int by, int oldCount, int newCount) {
     update();
     PlaceEditor(true);
     if (QAccessible::isActive() && row < std::max(oldCount, newCount)) {
-        AnnounceTableChange(
-            this,
-            by > 0 ? QAccessibleTableModelChangeEvent::RowsInserted : QAccessibleTableModelChangeEvent::RowsRemoved,
-            row, row);
+        StringGridAccessible::RowShifted(this, row, by > 0);
         if (moved || row <= row_) AnnounceCurrentCell();
     }
 }

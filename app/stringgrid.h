@@ -155,7 +155,6 @@ private:
     // The cells of rows firstRow..lastRow for which written(col, row) holds.
     void AnnounceTexts(int firstRow, int lastRow, const std::function<bool(int, int)>& written);
     void AnnounceRowCount(int oldCount, int newCount);
-    QString EditorName() const;
 
     GridStore& store_;
     CellEditor* editor_;

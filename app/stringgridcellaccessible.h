@@ -3,12 +3,24 @@
 #include <QAccessible>
 #include <QPointer>
 
+class QLineEdit;
 class StringGrid;
 
 // One cell of the position grid for assistive technology: its text as the
 // grid shows it, its row and column, and whether it is the current cell.
-// A cell of row 0 is a column header.
-class StringGridCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
+// A cell of row 0 is a column header, named by its text without the blanks
+// around it.
+//
+// The current cell is where the keyboard is, so it is the one object that
+// says it is focused; the cell editor over it stays out of sight, and the
+// cell reads and edits its text instead: the caret and selection are the
+// editor's, and what a client writes is typed into the editor, so it obeys
+// the same rules as the user's typing. Any other cell takes a client's text
+// under the same rules directly.
+class StringGridCellAccessible : public QAccessibleInterface,
+                                 public QAccessibleTableCellInterface,
+                                 public QAccessibleTextInterface,
+                                 public QAccessibleEditableTextInterface {
 public:
     StringGridCellAccessible(StringGrid* grid, int col, int row);
 
@@ -38,8 +50,31 @@ public:
     int rowExtent() const override;
     QAccessibleInterface* table() const override;
 
+    // QAccessibleTextInterface
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
+    int selectionCount() const override;
+    void addSelection(int startOffset, int endOffset) override;
+    void removeSelection(int selectionIndex) override;
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override;
+    int cursorPosition() const override;
+    void setCursorPosition(int position) override;
+    QString text(int startOffset, int endOffset) const override;
+    int characterCount() const override;
+    QRect characterRect(int offset) const override;
+    int offsetAtPoint(const QPoint& point) const override;
+    void scrollToSubstring(int startIndex, int endIndex) override;
+    QString attributes(int offset, int* startOffset, int* endOffset) const override;
+
+    // QAccessibleEditableTextInterface
+    void deleteText(int startOffset, int endOffset) override;
+    void insertText(int offset, const QString& text) override;
+    void replaceText(int startOffset, int endOffset, const QString& text) override;
+
 private:
     bool IsHeader() const { return row_ == 0; }
+    // The editor while it shows this cell's text, else null.
+    QLineEdit* Editor() const;
+    QString Text() const;
 
     QPointer<StringGrid> grid_;
     int col_;

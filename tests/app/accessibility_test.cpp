@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 
 #include <memory>
 #include <tuple>
@@ -32,6 +33,11 @@ struct Heard {
     int firstRow = -1;
     int lastRow = -1;
     bool busyPointer = false;
+    // What a text event is about, and what it tells.
+    QAccessibleInterface* iface = nullptr;
+    QString inserted{};
+    QString removed{};
+    int position = -1;
 };
 
 std::vector<Heard> heard;
@@ -39,6 +45,23 @@ std::vector<Heard> heard;
 void Listen(QAccessibleEvent* event) {
     Heard h{event->type(), event->object(), event->child()};
     h.busyPointer = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    h.iface = event->accessibleInterface();
+    if (event->type() == QAccessible::TextInserted) {
+        const auto* text = static_cast<QAccessibleTextInsertEvent*>(event);
+        h.inserted = text->textInserted();
+        h.position = text->changePosition();
+    } else if (event->type() == QAccessible::TextRemoved) {
+        const auto* text = static_cast<QAccessibleTextRemoveEvent*>(event);
+        h.removed = text->textRemoved();
+        h.position = text->changePosition();
+    } else if (event->type() == QAccessible::TextUpdated) {
+        const auto* text = static_cast<QAccessibleTextUpdateEvent*>(event);
+        h.inserted = text->textInserted();
+        h.removed = text->textRemoved();
+        h.position = text->changePosition();
+    } else if (event->type() == QAccessible::TextCaretMoved) {
+        h.position = static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition();
+    }
     if (event->type() == QAccessible::TableModelChanged) {
         const auto* change = static_cast<QAccessibleTableModelChangeEvent*>(event);
         h.change = change->modelChangeType();
@@ -106,8 +129,8 @@ private slots:
         // Three positions and the spare row.
         QCOMPARE(table->rowCount(), 4);
 
-        const QStringList headers{" Stock", " Shares",  " Buy ",     " B.total",
-                                  " Sell",  " S.total", " Profit $", " Profit %"};
+        // The headers as they read, without the blanks that set them off.
+        const QStringList headers{"Stock", "Shares", "Buy", "B.total", "Sell", "S.total", "Profit $", "Profit %"};
         for (int col = 0; col < 8; ++col) {
             QCOMPARE(table->columnDescription(col), headers[col]);
             QAccessibleInterface* cell = table->cellAt(0, col);
@@ -161,57 +184,136 @@ private slots:
         QCOMPARE(table->selectedCells(), QList<QAccessibleInterface*>{table->cellAt(1, 3)});
     }
 
-    // The cell editor is the editable text of the current cell, named after
-    // its column and row.
-    void editorNamesTheCellItEdits() {
+    // The current cell stands for the editor over it: its text, caret and
+    // selection are the editor's, and the editor itself is no object of the
+    // tree, so only one object says it is focused.
+    void currentCellIsTheEditor() {
         auto form = ShowForm();
         ClickCell(*form, 2, 1);
         QLineEdit* editor = Controls(*form).grid->Editor();
-        QAccessibleInterface* text = QAccessible::queryAccessibleInterface(editor);
-        QCOMPARE(text->role(), QAccessible::EditableText);
-        QCOMPARE(text->text(QAccessible::Name), QStringLiteral("Buy, row 1"));
-        QCOMPARE(text->text(QAccessible::Value), QStringLiteral("12 3/8"));
-        QCOMPARE(Grid(*form)->focusChild(), text);
-        QCOMPARE(Grid(*form)->indexOfChild(text), Grid(*form)->childCount() - 1);
+        QAccessibleInterface* grid = Grid(*form);
+        QAccessibleInterface* cell = grid->tableInterface()->cellAt(0, 2);
+        QCOMPARE(grid->focusChild(), cell);
+        QCOMPARE(grid->childCount(), 5 * 8);
+        QVERIFY(!QAccessible::queryAccessibleInterface(editor)->isValid());
+        for (int i = 0; i < grid->childCount(); ++i) QCOMPARE(grid->child(i)->state().focused, grid->child(i) == cell);
+
+        QAccessibleTextInterface* text = cell->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->text(0, -1), QStringLiteral("12 3/8"));
+        int start = -1;
+        int end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(std::make_pair(start, end), std::make_pair(0, 6));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(text->selectionCount(), 0);
+        QCOMPARE(text->cursorPosition(), 6);
+        QTest::keyClick(editor, Qt::Key_Left);
+        QCOMPARE(text->cursorPosition(), 5);
+
         QTest::keyClick(editor, Qt::Key_Down);
-        QCOMPARE(text->text(QAccessible::Name), QStringLiteral("Buy, row 2"));
-        QCOMPARE(text->text(QAccessible::Value), QStringLiteral("20"));
+        QAccessibleInterface* below = grid->tableInterface()->cellAt(1, 2);
+        QCOMPARE(grid->focusChild(), below);
+        QCOMPARE(below->textInterface()->text(0, -1), QStringLiteral("20"));
+        QCOMPARE(cell->textInterface()->selectionCount(), 0);
+        QVERIFY(!cell->state().focused);
     }
 
     void movingTheCurrentCellIsAnnounced() {
         auto form = ShowForm();
         const Controls controls(*form);
         Listener listener;
-        const auto focusTo = [&](int col, int row) {
-            std::vector<Heard> focus = Listener::Of(QAccessible::Focus);
-            QVERIFY(focus.size() >= 2);
-            const Heard& cell = focus[focus.size() - 2];
-            QCOMPARE(cell.object, controls.grid);
-            QCOMPARE(cell.child, StringGridAccessible::ChildIndex(col, row));
-            // The keyboard stays with the editor, announced last.
-            QCOMPARE(focus.back().object, controls.grid->Editor());
+        // As a Qt table view tells it: the new cell selected, the old one
+        // unselected, the new one focused, and no other object focused.
+        const auto movedTo = [&](int col, int row, int fromCol, int fromRow) {
+            std::vector<Heard> told;
+            for (const Heard& h : heard)
+                if (h.type == QAccessible::Focus || h.type == QAccessible::SelectionAdd ||
+                    h.type == QAccessible::SelectionRemove)
+                    told.push_back(h);
+            QVERIFY(!told.empty());
+            QCOMPARE(told.back().type, QAccessible::Focus);
+            QCOMPARE(told.back().object, controls.grid);
+            QCOMPARE(told.back().child, StringGridAccessible::ChildIndex(col, row));
+            for (const Heard& h : told) QVERIFY(h.object != controls.grid->Editor() || h.type != QAccessible::Focus);
+            const auto has = [&](QAccessible::Event type, int c, int r) {
+                return std::any_of(told.begin(), told.end(), [&](const Heard& h) {
+                    return h.type == type && h.object == controls.grid &&
+                           h.child == StringGridAccessible::ChildIndex(c, r);
+                });
+            };
+            QVERIFY(has(QAccessible::SelectionAdd, col, row));
+            if (fromCol >= 0) QVERIFY(has(QAccessible::SelectionRemove, fromCol, fromRow));
         };
-        // Tab into the grid: its first cell.
+        // Tab into the grid: the table, then its current cell.
         for (int i = 0; i < 4; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCoreApplication::processEvents();
-        focusTo(0, 1);
+        movedTo(0, 1, -1, -1);
+        const auto focusOnGrid = std::find_if(heard.begin(), heard.end(), [&](const Heard& h) {
+            return h.type == QAccessible::Focus && h.object == controls.grid && h.child < 0;
+        });
+        QVERIFY(focusOnGrid != heard.end());
         heard.clear();
         ClickCell(*form, 4, 1);
-        focusTo(4, 1);
+        movedTo(4, 1, 0, 1);
         heard.clear();
         QTest::keyClick(controls.grid->Editor(), Qt::Key_Down);
-        focusTo(4, 2);
+        movedTo(4, 2, 4, 1);
         heard.clear();
         QTest::keyClick(controls.grid->Editor(), Qt::Key_Left);
-        focusTo(3, 2);
-        // A key that doesn't move the cell tells nothing.
+        movedTo(3, 2, 4, 2);
+        // A key that doesn't move the cell tells nothing, nor does a press
+        // on the cell that already is current.
         heard.clear();
         QTest::keyClick(controls.grid->Editor(), Qt::Key_Home, Qt::ControlModifier);
         QTest::keyClick(controls.grid->Editor(), Qt::Key_Up);
-        focusTo(0, 1);
+        movedTo(0, 1, 3, 2);
         heard.clear();
         QTest::keyClick(controls.grid->Editor(), Qt::Key_Up);
+        QTest::mouseClick(controls.grid->Editor(), Qt::LeftButton);
         QVERIFY(Listener::Of(QAccessible::Focus).empty());
+        QVERIFY(Listener::Of(QAccessible::SelectionAdd).empty());
+        // Leaving and coming back tells the cell again.
+        QTest::keyClick(controls.grid->Editor(), Qt::Key_Tab);
+        heard.clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        QCOMPARE(Listener::Of(QAccessible::Focus).back().child, StringGridAccessible::ChildIndex(0, 1));
+    }
+
+    // What the user types is told as a change of the current cell's text,
+    // only the part that changed.
+    void typingIsToldAsTheCellsText() {
+        auto form = ShowForm();
+        ClickCell(*form, 1, 2);
+        QLineEdit* editor = Controls(*form).grid->Editor();
+        QAccessibleInterface* cell = Grid(*form)->tableInterface()->cellAt(1, 1);
+        Listener listener;
+        // From the whole text selected to the caret at its end.
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClicks(editor, "0");
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClick(editor, Qt::Key_Home);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        std::vector<Heard> told;
+        int lastCaret = -1;
+        for (const Heard& h : heard) {
+            if (h.iface != cell) continue;
+            if (h.type == QAccessible::TextCaretMoved) lastCaret = h.position;
+            if (h.type == QAccessible::TextInserted || h.type == QAccessible::TextRemoved ||
+                h.type == QAccessible::TextUpdated)
+                told.push_back(h);
+        }
+        QCOMPARE(told.size(), std::size_t{3});
+        QCOMPARE(told[0].type, QAccessible::TextInserted);
+        QCOMPARE(told[0].inserted, QStringLiteral("0"));
+        QCOMPARE(told[0].position, 1);
+        QCOMPARE(told[1].type, QAccessible::TextRemoved);
+        QCOMPARE(told[1].removed, QStringLiteral("0"));
+        QCOMPARE(told[2].removed, QStringLiteral("5"));
+        QCOMPARE(told[2].position, 0);
+        QCOMPARE(lastCaret, 0);
+        QCOMPARE(cell->text(QAccessible::Name), QString());
     }
 
     // A click evaluates: every written cell in view says its new text.
@@ -235,6 +337,110 @@ private slots:
         QCOMPARE(table->cellAt(0, 3)->text(QAccessible::Name), QStringLiteral("133,74"));
         // The Stock column is not written.
         QCOMPARE(std::count(named.begin(), named.end(), StringGridAccessible::ChildIndex(0, 1)), 0);
+    }
+
+    // A click that leaves every text as it was tells nothing; one after an
+    // edit tells just the cells whose texts it changed.
+    void evaluationTellsOnlyChangedTexts() {
+        auto form = ShowForm();
+        const Controls controls(*form);
+        ClickCell(*form, 0, 1);
+        Listener listener;
+        ClickCell(*form, 1, 1);
+        QCOMPARE(Listener::Of(QAccessible::NameChanged).size(), std::size_t{0});
+        QTest::keyClicks(controls.grid->Editor(), "20");
+        heard.clear();
+        QTest::keyClick(controls.grid->Editor(), Qt::Key_Down);
+        std::vector<int> named;
+        for (const Heard& h : Listener::Of(QAccessible::NameChanged)) named.push_back(h.child);
+        std::sort(named.begin(), named.end());
+        const std::vector<int> rowOne{StringGridAccessible::ChildIndex(3, 1), StringGridAccessible::ChildIndex(5, 1),
+                                      StringGridAccessible::ChildIndex(6, 1), StringGridAccessible::ChildIndex(7, 1)};
+        QCOMPARE(named, rowOne);
+        QCOMPARE(Grid(*form)->tableInterface()->cellAt(0, 3)->text(QAccessible::Name), QStringLiteral("257,49"));
+    }
+
+    // What a client writes into a cell takes the path of typing: the file's
+    // separators and line breaks are refused, a single-byte cell stays single
+    // byte while it can, and nothing evaluates the rows.
+    void clientTextIsTyped_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("cell");
+        QTest::newRow("current, whole") << 1 << "replace"
+                                        << "300" << QByteArray("300");
+        QTest::newRow("current, separators") << 1 << "value"
+                                             << "1;2#3\n4\r" << QByteArray("1234");
+        QTest::newRow("current, inserted") << 1 << "insert"
+                                           << "x;y" << QByteArray("xyACME");
+        QTest::newRow("current, deleted") << 1 << "delete"
+                                          << "" << QByteArray("ME");
+        QTest::newRow("other, single byte") << 2 << "insert"
+                                            << "\u20AC#" << QByteArray("\x80Soci\xE9t\xE9");
+        QTest::newRow("other, beyond single byte")
+            << 2 << "insert" << QString::fromUtf8("\xD0\x96") << QByteArray("\xD0\x96Soci\xC3\xA9t\xC3\xA9");
+        QTest::newRow("other, line break") << 2 << "replace"
+                                           << "a\nb" << QByteArray("ab");
+    }
+
+    void clientTextIsTyped() {
+        QFETCH(int, row);
+        QFETCH(QString, how);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, cell);
+        auto form = ShowForm();
+        const Controls controls(*form);
+        QSignalSpy clicks(controls.grid, &StringGrid::Click);
+        // Into the grid by keys, which evaluate nothing: the editor is open
+        // on the first position's Stock cell.
+        for (int i = 0; i < 4; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(controls.grid->Editor()->hasFocus());
+        QAccessibleInterface* target = Grid(*form)->tableInterface()->cellAt(row - 1, 0);
+        QAccessibleEditableTextInterface* editable = target->editableTextInterface();
+        QVERIFY(editable);
+        if (how == "replace") {
+            editable->replaceText(0, target->textInterface()->characterCount(), text);
+        } else if (how == "value") {
+            target->setText(QAccessible::Value, text);
+        } else if (how == "insert") {
+            editable->insertText(0, text);
+        } else {
+            editable->deleteText(0, 2);
+        }
+        const std::string_view stored = controls.grid->Store().Cell(0, row);
+        QCOMPARE(QByteArray(stored.data(), static_cast<qsizetype>(stored.size())), cell);
+        if (row == 1) QCOMPARE(controls.grid->Editor()->text(), QString::fromUtf8(cell));
+        QCOMPARE(clicks.count(), 0);
+        QCOMPARE(controls.grid->Store().Cell(3, 1), std::string_view());
+        // A move keeps it, and is the user's: it evaluates.
+        QTest::keyClick(controls.grid->Editor(), Qt::Key_Down);
+        QCOMPARE(clicks.count(), 1);
+        const std::string_view kept = controls.grid->Store().Cell(0, row);
+        QCOMPARE(QByteArray(kept.data(), static_cast<qsizetype>(kept.size())), cell);
+    }
+
+    // Nothing a client asks of the table moves the current cell or raises
+    // the grid's click.
+    void clientNeverClicks() {
+        auto form = ShowForm();
+        const Controls controls(*form);
+        QSignalSpy clicks(controls.grid, &StringGrid::Click);
+        QAccessibleInterface* grid = Grid(*form);
+        QAccessibleTableInterface* table = grid->tableInterface();
+        QVERIFY(!table->selectRow(2));
+        QVERIFY(!table->selectColumn(3));
+        QAccessibleInterface* cell = table->cellAt(2, 3);
+        QVERIFY(!cell->actionInterface());
+        cell->textInterface()->setCursorPosition(1);
+        cell->textInterface()->setSelection(0, 0, 1);
+        if (QAccessibleActionInterface* actions = grid->actionInterface()) {
+            for (const QString& action : actions->actionNames()) actions->doAction(action);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(clicks.count(), 0);
+        QCOMPARE(std::make_pair(controls.grid->Col(), controls.grid->Row()), std::make_pair(0, 1));
+        QCOMPARE(controls.grid->Store().Cell(3, 1), std::string_view());
     }
 
     void rowCountChangesAreAnnounced() {

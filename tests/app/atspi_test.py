@@ -16,7 +16,8 @@ import time
 import pyatspi
 from gi.repository import GLib
 
-HEADERS = [" Stock", " Shares", " Buy ", " B.total", " Sell", " S.total", " Profit $", " Profit %"]
+# As they read: without the blanks that set them off on screen.
+HEADERS = ["Stock", "Shares", "Buy", "B.total", "Sell", "S.total", "Profit $", "Profit %"]
 failures = []
 
 
@@ -131,22 +132,34 @@ def main(program):
         # A click on the Buy cell of the first position moves there and
         # evaluates the rows.
         target = table.getAccessibleAt(0, 2).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        def editor_focused(heard):
-            focus = [e[2] for e in heard if e[0].startswith("focus:")]
-            return "12 3/8" in focus and focus[-1] == "Buy, row 1" and focus.index("12 3/8") < len(focus) - 1
+        def cell_focused(heard):
+            focus = [e[1:3] for e in heard if e[0].startswith("focus:")]
+            return ("table cell", "12 3/8") in focus
         heard = heard_while(lambda: pyatspi.Registry.generateMouseEvent(
-            target.x + target.width // 2, target.y + target.height // 2, pyatspi.MOUSE_B1C), editor_focused)
+            target.x + target.width // 2, target.y + target.height // 2, pyatspi.MOUSE_B1C), cell_focused)
         # Whatever else is still on its way.
         heard += heard_while(lambda: None, lambda heard: False, seconds=1.0)
         for event in heard:
             print("heard", event)
         focused = [e for e in heard if e[0].startswith("object:state-changed:focused") and e[3] == 1]
         check(any(e[1] == "table cell" and e[2] == "12 3/8" for e in focused), "the clicked cell is focused")
-        check(bool(focused) and focused[-1][1] == "text" and focused[-1][2] == "Buy, row 1",
-              "then the editor of that cell, named after it")
+        check(bool(focused) and focused[-1][1:3] == ("table cell", "12 3/8"),
+              "and nothing after it: the cell stands for its editor")
+        current = table.getAccessibleAt(0, 2)
+        focused_cells = [(row, col) for row in range(table.nRows) for col in range(8)
+                         if table.getAccessibleAt(row, col).getState().contains(pyatspi.STATE_FOCUSED)]
+        check(focused_cells == [(0, 2)], "one cell says it is focused")
         check(any(e[0].startswith("object:property-change:accessible-name") and e[1] == "table cell"
                   and e[2] == "133.74" for e in heard), "the new buy total is announced")
         check(table.getAccessibleAt(0, 3).name == "133.74", "the buy total reads 133.74")
+
+        # Text set by a client is typed into the cell, separators refused.
+        current.queryEditableText().setTextContents("12;5#")
+        check(wait_for(lambda: current.queryText().getText(0, -1) == "125" or None, 5) is not None,
+              "text set into the current cell is what it holds, without the separators")
+        other = table.getAccessibleAt(1, 1)
+        other.queryEditableText().setTextContents("300")
+        check(wait_for(lambda: other.name == "300" or None, 5) is not None, "and so into another cell")
     finally:
         process.terminate()
         process.wait(timeout=10)
