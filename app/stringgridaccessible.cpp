@@ -92,7 +92,12 @@ void StringGridAccessible::RowCountChanged(StringGrid* grid, int oldCount, int n
 }
 
 void StringGridAccessible::RowShifted(StringGrid* grid, int row, bool inserted) {
-    if (!Of(grid)) return;
+    StringGridAccessible* table = Of(grid);
+    if (!table) return;
+    // The cells from `row` on are other rows now: the current cell is told
+    // again, and what the view shows is taken afresh.
+    table->focused_ = -1;
+    table->RememberView();
     AnnounceTableChange(
         grid, inserted ? QAccessibleTableModelChangeEvent::RowsInserted : QAccessibleTableModelChangeEvent::RowsRemoved,
         row, row);
