@@ -132,6 +132,9 @@ const FaultCase FaultCases[] = {
     {"InPlaceSyncFails", true, Huge, Large, "fsync:1:EIO", "failed: Input/output error; the previous contents were restored", Left::Old},
     {"InPlaceSyncInterrupted", true, Small, Large, "fsync:1:EINTR", "failed: Interrupted system call; the previous contents were restored", Left::Old},
     {"InPlaceCloseFails", true, Small, Large, "close:1:EIO", "saved | Closing", Left::New},
+    // A file that may only be written can't be read first: no way back.
+    {"InPlaceWriteOnlyFails", true, Huge, Large, "open:1:EACCES,write:2:EIO",
+     "failed: Input/output error; the previous contents could not be restored", Left::Mixed},
     // The way back fails too: said so, not hidden.
     {"InPlaceRestoreFails", true, Huge, Large, "write:2:EIO,write:3:EIO",
      "failed: Input/output error; the previous contents could not be restored", Left::Mixed},
