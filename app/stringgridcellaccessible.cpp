@@ -55,8 +55,8 @@ QLineEdit* StringGridCellAccessible::Editor() const {
 QString StringGridCellAccessible::Text() const {
     if (!isValid()) return {};
     if (const QLineEdit* editor = Editor()) return editor->text();
-    const QString text = DecodeCell(grid_->Store().Cell(col_, row_));
-    return IsHeader() ? text.trimmed() : text;
+    const QString shown = DecodeCell(grid_->Store().Cell(col_, row_));
+    return IsHeader() ? shown.trimmed() : shown;
 }
 
 QString StringGridCellAccessible::text(QAccessible::Text t) const {
