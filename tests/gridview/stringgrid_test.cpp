@@ -3,7 +3,7 @@
 // and form double-clicks as they do for a user.
 #define QTEST_QPA_MOUSE_HANDLING
 
-#include "app/stringgrid.h"
+#include "gridview/stringgrid.h"
 
 #include "grid/gridstore.h"
 

@@ -1,9 +1,9 @@
-#include "app/stringgrid.h"
+#include "gridview/stringgrid.h"
 
-#include "app/celleditor.h"
-#include "app/cellmove.h"
-#include "app/celltext.h"
-#include "app/stringgridaccessible.h"
+#include "gridview/celleditor.h"
+#include "gridview/cellmove.h"
+#include "gridview/celltext.h"
+#include "gridview/stringgridaccessible.h"
 
 #include <QAccessible>
 #include <QAction>

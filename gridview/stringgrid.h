@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/celltext.h"
-#include "app/gridgeometry.h"
-#include "app/wheelnotches.h"
+#include "gridview/celltext.h"
+#include "gridview/gridgeometry.h"
+#include "gridview/wheelnotches.h"
 #include "grid/gridobserver.h"
 #include "grid/gridstore.h"
 

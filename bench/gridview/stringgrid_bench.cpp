@@ -2,7 +2,7 @@
 // frame (16 ms), and a load's change of RowCount in a few frames.
 //
 //   build-*/bench/app/stringgrid_bench
-#include "app/stringgrid.h"
+#include "gridview/stringgrid.h"
 
 #include "grid/gridstore.h"
 

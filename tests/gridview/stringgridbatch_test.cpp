@@ -2,7 +2,7 @@
 // writes told one by one: current cell, view, editor text, selection and focus.
 #define QTEST_QPA_MOUSE_HANDLING
 
-#include "app/stringgrid.h"
+#include "gridview/stringgrid.h"
 
 #include "grid/gridstore.h"
 
