@@ -139,20 +139,10 @@ void StringGrid::UpdateRows(int first, int last) {
 
 // ---- the store's changes ----
 
-void StringGrid::CellChanged(int col, int row) {
-    if (row >= store_.RowCount()) return;
-    update(CellRect(col, row));
-    TextsWritten(row, row, [col](int c, int) { return c == col; });
-}
-
-void StringGrid::RowsChanged(int first, int last) {
-    UpdateRows(first, last);
-    TextsWritten(first, last, [](int, int) { return true; });
-}
-
-// A batch of writes: the rows it spans are repainted, and the editor reloads
-// only if its very cell was written, as CellChanged would have done.
+// The rows the written cells span are repainted, and the editor reloads only
+// if its very cell was written. A write outside a batch may be to a hidden row.
 void StringGrid::CellsChanged(const ChangedCells& cells) {
+    if (cells.FirstRow() > LastRow()) return;
     UpdateRows(cells.FirstRow(), cells.LastRow());
     TextsWritten(cells.FirstRow(), cells.LastRow(), [&cells](int col, int row) { return cells.Contains(col, row); });
 }
@@ -612,21 +602,19 @@ void StringGrid::DeleteRow() {
     if (LastRow() < 1) return;
     if (LastRow() == 1) {
         // Never down to the header row alone: the last position row is emptied.
-        store_.SetRowCells(1, GridStore::RowTexts{}, (1u << GridStore::ColCount) - 1);
+        store_.SetCells(1, GridStore::RowTexts{}, (1u << GridStore::ColCount) - 1);
         return;
     }
     store_.DeleteRow(row_);
 }
 
-void StringGrid::RowInserted(int row, int oldCount, int newCount) { RowsShifted(row, 1, oldCount, newCount); }
-
-void StringGrid::RowDeleted(int row, int oldCount, int newCount) {
-    if (failedRow_ == row) failedCol_ = failedRow_ = -1;
-    RowsShifted(row, -1, oldCount, newCount);
-}
-
 void StringGrid::RowsShifted(int row, int by, int oldCount, int newCount) {
-    if (failedRow_ > row || (by > 0 && failedRow_ == row)) failedRow_ += by;
+    // A failed cell goes with its row, and with it when it is taken out.
+    if (by < 0 && failedRow_ == row) {
+        failedCol_ = failedRow_ = -1;
+    } else if (failedRow_ > row || (by > 0 && failedRow_ == row)) {
+        failedRow_ += by;
+    }
     // The current cell keeps its row number, now on the row standing there,
     // and the range shrinks to it.
     const int last = std::max(1, newCount - 1);

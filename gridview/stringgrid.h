@@ -109,15 +109,11 @@ private:
     enum class Drag { None, Sizing, Moving };
 
     // GridObserver
-    void CellChanged(int col, int row) override;
-    void RowsChanged(int first, int last) override;
+    void CellsChanged(const ChangedCells& cells) override;
     void RowCountChanged(int oldCount, int newCount) override;
     void ColumnMoved(int from, int to) override;
-    void CellsChanged(const ChangedCells& cells) override;
-    void RowInserted(int row, int oldCount, int newCount) override;
-    void RowDeleted(int row, int oldCount, int newCount) override;
-    // The rows from `row` down moved by `by`; the current cell keeps its place.
-    void RowsShifted(int row, int by, int oldCount, int newCount);
+    // The current cell keeps its place, now on the row standing there.
+    void RowsShifted(int row, int by, int oldCount, int newCount) override;
 
     void CreateActions();
     // The grid's menu at `globalPos`; from the editor, with its own commands below.
