@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -366,13 +367,8 @@ void StringGrid::mousePressEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     const GridGeometry geometry = Geometry();
     if (geometry.InHeader(pos.y())) {
-        const int sizing = geometry.SizingColumnAt(pos.x());
-        const int col = sizing >= 0 ? sizing : geometry.ColumnAt(pos.x());
-        if (col < 0) return;
-        drag_ = sizing >= 0 ? Drag::Sizing : Drag::Moving;
-        dragCol_ = col;
-        dragStartX_ = dragX_ = pos.x();
-        update();
+        drag_ = HeaderDrag::ForPress(geometry, pos.x());
+        if (drag_.Active()) update();
         return;
     }
     const int col = geometry.ColumnAt(pos.x());
@@ -404,8 +400,8 @@ void StringGrid::mousePressEvent(QMouseEvent* event) {
 
 void StringGrid::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
-    if (drag_ != Drag::None) {
-        dragX_ = pos.x();
+    if (drag_.Active()) {
+        drag_.x = pos.x();
         update();
         return;
     }
@@ -420,17 +416,14 @@ void StringGrid::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void StringGrid::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || drag_ == Drag::None) return;
-    const Drag drag = drag_;
-    drag_ = Drag::None;
+    if (event->button() != Qt::LeftButton || !drag_.Active()) return;
+    const HeaderDrag drag = std::exchange(drag_, HeaderDrag{});
     update();
-    const int x = event->position().toPoint().x();
-    if (drag == Drag::Sizing) {
-        const int width = widths_[dragCol_] + (x - dragStartX_);
-        if (width > 1) SetColWidth(dragCol_, width);
-    } else {
-        const int target = ColumnAt(x);
-        if (target >= 0 && target != dragCol_) store_.MoveColumn(dragCol_, target);
+    const HeaderDrag::Outcome outcome = drag.Release(Geometry(), event->position().toPoint().x());
+    if (outcome.kind == HeaderDrag::Outcome::Kind::Width) {
+        SetColWidth(outcome.col, outcome.value);
+    } else if (outcome.kind == HeaderDrag::Outcome::Kind::Move) {
+        store_.MoveColumn(outcome.col, outcome.value);
     }
 }
 
@@ -543,17 +536,10 @@ void StringGrid::paintEvent(QPaintEvent* event) {
         for (int row = first; row <= last; ++row) drawRow(row, geometry.RowTop(row));
     }
 
-    if (drag_ == Drag::Sizing) {
-        painter.fillRect(QRect(dragX_, view.top(), 1, view.height()), palette().color(QPalette::Text));
-    } else if (drag_ == Drag::Moving) {
-        // Where the column would go: the edge on the far side of the target.
-        const int target = geometry.ColumnAt(dragX_);
-        if (target >= 0 && target != dragCol_) {
-            const int left = geometry.ColLeft(target);
-            const int x = target > dragCol_ ? left + widths_[target] : left - GridLine;
-            painter.fillRect(QRect(x - 1, view.top(), 3, view.height()), palette().color(QPalette::Highlight));
-        }
-    }
+    const QRect marker = drag_.Marker(geometry);
+    if (!marker.isEmpty())
+        painter.fillRect(
+            marker, palette().color(drag_.kind == HeaderDrag::Kind::Sizing ? QPalette::Text : QPalette::Highlight));
 }
 
 // ---- assistive technology ----

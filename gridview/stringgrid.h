@@ -2,6 +2,7 @@
 
 #include "gridview/celltext.h"
 #include "gridview/gridgeometry.h"
+#include "gridview/headerdrag.h"
 #include "gridview/wheelnotches.h"
 #include "grid/gridobserver.h"
 #include "grid/gridstore.h"
@@ -106,8 +107,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class Drag { None, Sizing, Moving };
-
     // GridObserver
     void CellsChanged(const ChangedCells& cells) override;
     void RowCountChanged(int oldCount, int newCount) override;
@@ -182,8 +181,5 @@ private:
     int failedCol_ = -1;
     int failedRow_ = -1;
 
-    Drag drag_ = Drag::None;
-    int dragCol_ = -1;
-    int dragStartX_ = 0;
-    int dragX_ = 0;
+    HeaderDrag drag_;
 };
