@@ -152,8 +152,10 @@ void StringGrid::TextsWritten(int first, int last, const std::function<bool(int,
     AnnounceTexts(first, last, written);
     // A write from elsewhere into the current cell shows in the editor, with
     // the whole new text selected; the editor's own writes are already there.
-    if (writing_ || !shown_ || row_ < first || row_ > last || row_ > LastRow() || !written(col_, row_)) return;
-    editorWanted_ = true;
+    if (editorState_.task == EditorState::Task::Writing || editorState_.mode == EditorState::Mode::Unshown ||
+        row_ < first || row_ > last || row_ > LastRow() || !written(col_, row_))
+        return;
+    WantEditor();
     PlaceEditor(true);
 }
 
@@ -197,15 +199,13 @@ void StringGrid::ColumnMoved(int from, int to) {
 bool StringGrid::HasGridFocus() const { return hasFocus() || editor_->hasFocus(); }
 
 void StringGrid::EnterGrid() {
-    editorWanted_ = true;
-    if (!watchingWheel_) {
-        // The wheel works the grid wherever the pointer is, as long as the
-        // grid holds the focus.
-        qApp->installEventFilter(this);
-        watchingWheel_ = true;
-        wheel_.Clear();
-        update();
-    }
+    if (editorState_.mode == EditorState::Mode::Focused) return;
+    editorState_.mode = EditorState::Mode::Focused;
+    // The wheel works the grid wherever the pointer is, as long as the grid
+    // holds the focus.
+    qApp->installEventFilter(this);
+    wheel_.Clear();
+    update();
 }
 
 void StringGrid::LeaveGrid(Qt::FocusReason reason) {
@@ -213,18 +213,15 @@ void StringGrid::LeaveGrid(Qt::FocusReason reason) {
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
     const QWidget* now = QApplication::focusWidget();
     if (now == this || now == editor_) return;
-    editorWanted_ = false;
-    if (watchingWheel_) {
-        qApp->removeEventFilter(this);
-        watchingWheel_ = false;
-    }
+    if (editorState_.mode == EditorState::Mode::Focused) qApp->removeEventFilter(this);
+    editorState_.mode = EditorState::Mode::Closed;
     HideEditor();
     update();
 }
 
 void StringGrid::PlaceEditor(bool reload, Qt::FocusReason reason) {
     QRect area;
-    if (editorWanted_ && store_.RowCount() > 1) area = CellRect(col_, row_);
+    if (editorState_.Wanted() && store_.RowCount() > 1) area = CellRect(col_, row_);
     // Inside the frame of a failed cell, so the frame stays in sight.
     if (col_ == failedCol_ && row_ == failedRow_) area.adjust(FailureFrame, FailureFrame, -FailureFrame, -FailureFrame);
     if (area.isEmpty()) {
@@ -245,12 +242,16 @@ void StringGrid::PlaceEditor(bool reload, Qt::FocusReason reason) {
     if (hasFocus()) editor_->setFocus(reason);
 }
 
+void StringGrid::WantEditor() {
+    if (editorState_.mode != EditorState::Mode::Focused) editorState_.mode = EditorState::Mode::Open;
+}
+
 void StringGrid::HideEditor() {
     if (editor_->isHidden()) return;
     if (editor_->hasFocus()) {
         // Hiding the focused editor would pass the focus on to the next
         // control; the grid keeps it instead.
-        QScopedValueRollback guard(refocusing_, true);
+        QScopedValueRollback guard(editorState_.task, EditorState::Task::Refocusing);
         setFocus(Qt::OtherFocusReason);
     }
     editor_->hide();
@@ -264,7 +265,7 @@ void StringGrid::WriteEditorText(const QString& text) {
     EncodedCell cell = EncodeCell(text, editorEncoding_);
     editorEncoding_ = cell.encoding;
     if (editorCol_ == failedCol_ && editorRow_ == failedRow_) ClearFailedCell();
-    QScopedValueRollback guard(writing_, true);
+    QScopedValueRollback guard(editorState_.task, EditorState::Task::Writing);
     store_.SetCell(editorCol_, editorRow_,
                    std::string_view(cell.bytes.constData(), static_cast<std::size_t>(cell.bytes.size())));
 }
@@ -272,14 +273,15 @@ void StringGrid::WriteEditorText(const QString& text) {
 void StringGrid::focusInEvent(QFocusEvent* event) {
     QFrame::focusInEvent(event);
     StringGridAccessible::FocusEntered(this);
-    if (!refocusing_) {
+    const bool refocusing = editorState_.task == EditorState::Task::Refocusing;
+    if (!refocusing) {
         EnterGrid();
         PlaceEditor(true, event->reason());
     }
     // A press announces the cell it lands on itself. Otherwise the cell is
     // announced once Qt has announced the grid taking the focus, from outside
     // or back from its hidden editor, which it does only after this handler.
-    if ((refocusing_ || event->reason() != Qt::MouseFocusReason) && QAccessible::isActive())
+    if ((refocusing || event->reason() != Qt::MouseFocusReason) && QAccessible::isActive())
         QMetaObject::invokeMethod(this, &StringGrid::AnnounceCurrentCell, Qt::QueuedConnection);
 }
 
@@ -383,14 +385,14 @@ void StringGrid::mousePressEvent(QMouseEvent* event) {
     if (col != col_ || row != row_) {
         MoveTo(col, row, extend);
     } else if (extend) {
-        editorWanted_ = true;
+        WantEditor();
         PlaceEditor();
         update();
         AnnounceCurrentCell();
     } else {
         anchorCol_ = col;
         anchorRow_ = row;
-        editorWanted_ = true;
+        WantEditor();
         PlaceEditor();
         update();
         AnnounceCurrentCell();
@@ -441,7 +443,7 @@ void StringGrid::resizeEvent(QResizeEvent* event) {
 
 void StringGrid::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
-    shown_ = true;
+    if (editorState_.mode == EditorState::Mode::Unshown) editorState_.mode = EditorState::Mode::Closed;
 }
 
 // ---- drawing ----
