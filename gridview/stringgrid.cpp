@@ -60,8 +60,8 @@ StringGrid::StringGrid(GridStore& store, QWidget* parent)
     editor_->installEventFilter(this);
     CreateActions();
     connect(editor_, &QLineEdit::textEdited, this, &StringGrid::WriteEditorText);
-    connect(editor_, &CellEditor::FocusEntered, this, [this] { EnterGrid(); });
-    connect(editor_, &CellEditor::FocusLeft, this, [this](Qt::FocusReason reason) { LeaveGrid(reason); });
+    connect(editor_, &CellEditor::FocusEntered, this, &StringGrid::EnterGrid);
+    connect(editor_, &CellEditor::FocusLeft, this, &StringGrid::LeaveGrid);
     store_.SetObserver(this);
 }
 
