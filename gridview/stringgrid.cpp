@@ -140,11 +140,17 @@ void StringGrid::UpdateRows(int first, int last) {
 
 // ---- the store's changes ----
 
-// The rows the written cells span are repainted, and the editor reloads only
-// if its very cell was written. A write outside a batch may be to a hidden row.
+// The written cells are repainted, those of several rows as the rows they
+// span, and the editor reloads only if its very cell was written. A write
+// outside a batch may be to a hidden row.
 void StringGrid::CellsChanged(const ChangedCells& cells) {
     if (cells.FirstRow() > LastRow()) return;
-    UpdateRows(cells.FirstRow(), cells.LastRow());
+    if (cells.FirstRow() == cells.LastRow()) {
+        for (int col = 0; col < GridStore::ColCount; ++col)
+            if (cells.Contains(col, cells.FirstRow())) update(CellRect(col, cells.FirstRow()));
+    } else {
+        UpdateRows(cells.FirstRow(), cells.LastRow());
+    }
     TextsWritten(cells.FirstRow(), cells.LastRow(), [&cells](int col, int row) { return cells.Contains(col, row); });
 }
 
