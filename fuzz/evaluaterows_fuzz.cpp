@@ -112,10 +112,10 @@ std::string ScanText(const literalpricenotation::Scan& scan) {
 // Hears every write, so that the evaluation runs write by write against the
 // grid instead of row by row on its own texts.
 struct Listener : GridObserver {
-    void CellChanged(int, int) override {}
-    void RowsChanged(int, int) override {}
+    void CellsChanged(const ChangedCells&) override {}
     void RowCountChanged(int, int) override {}
     void ColumnMoved(int, int) override {}
+    void RowsShifted(int, int, int, int) override {}
 };
 
 // A row evaluated in a grid of its own: how the run ended and the row's texts.

@@ -13,7 +13,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,14 +26,21 @@ constexpr int Rows = 48;
 
 struct Heard : GridObserver {
     std::string last;
-    void CellChanged(int col, int row) override { last = "cell " + std::to_string(col) + "," + std::to_string(row); }
-    void RowsChanged(int first, int last_) override {
-        last = "rows " + std::to_string(first) + "," + std::to_string(last_);
+    // "cells 2:10" for columns 1 and 3 of row 2 (the bits of the columns).
+    void CellsChanged(const ChangedCells& cells) override {
+        unsigned mask = 0;
+        for (int col = 0; col < GridStore::ColCount; ++col)
+            if (cells.Contains(col, cells.FirstRow())) mask |= 1u << col;
+        last = "cells " + std::to_string(cells.FirstRow()) + ":" + std::to_string(mask);
+        if (cells.FirstRow() != cells.LastRow()) last += " to " + std::to_string(cells.LastRow());
     }
     void RowCountChanged(int oldCount, int newCount) override {
         last = "count " + std::to_string(oldCount) + "," + std::to_string(newCount);
     }
     void ColumnMoved(int from, int to) override { last = "move " + std::to_string(from) + "," + std::to_string(to); }
+    void RowsShifted(int row, int by, int, int) override {
+        last = "shift " + std::to_string(row) + "," + std::to_string(by);
+    }
 };
 
 std::string Text(FuzzedDataProvider& input) {
@@ -103,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const std::string text = Text(input);
                 store.SetCell(col, row, text);
                 model[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = text;
-                expectedHeard = "cell " + std::to_string(col) + "," + std::to_string(row);
+                expectedHeard = "cells " + std::to_string(row) + ":" + std::to_string(1u << col);
                 break;
             }
             case 1: {
@@ -113,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 store.SetCell(col, row, store.Cell(fromCol, fromRow));
                 model[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] =
                     model[static_cast<std::size_t>(fromRow)][static_cast<std::size_t>(fromCol)];
-                expectedHeard = "cell " + std::to_string(col) + "," + std::to_string(row);
+                expectedHeard = "cells " + std::to_string(row) + ":" + std::to_string(1u << col);
                 break;
             }
             case 2: {
@@ -131,20 +137,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             model[static_cast<std::size_t>(row)][static_cast<std::size_t>(fromCol)];
                     }
                 }
-                // The whole row at once, or the written cells told one by one.
-                if (kind == 5) {
-                    store.SetCells(row, texts, mask);
-                } else {
-                    store.SetRowCells(row, texts, mask);
-                }
+                store.SetCells(row, texts, mask);
                 for (int c = 0; c < GridStore::ColCount; ++c)
                     if (mask & (1u << c))
                         model[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)] =
                             owned[static_cast<std::size_t>(c)];
-                if (mask != 0 && kind == 5)
-                    expectedHeard = "cell " + std::to_string(std::bit_width(mask) - 1) + "," + std::to_string(row);
-                else if (mask != 0)
-                    expectedHeard = "rows " + std::to_string(row) + "," + std::to_string(row);
+                if (mask != 0) expectedHeard = "cells " + std::to_string(row) + ":" + std::to_string(mask);
                 break;
             }
             case 3: {

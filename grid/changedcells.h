@@ -2,9 +2,10 @@
 
 #include <vector>
 
-// The cells written while a GridStore::Batch was open, as runs of rows that
-// had the same columns written: a load or an evaluation of like rows is one
-// run, however many rows it wrote.
+// The cells of a GridStore written in one step (a write, or all those made
+// while a GridStore::Batch was open), as runs of rows that had the same
+// columns written: a load or an evaluation of like rows is one run, however
+// many rows it wrote.
 class ChangedCells {
 public:
     bool Empty() const { return runs_.empty(); }

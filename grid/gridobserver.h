@@ -3,27 +3,20 @@
 #include "grid/changedcells.h"
 
 // Told about every change of a GridStore, so a view can repaint without the
-// store knowing anything about the view.
+// store knowing anything about the view. Four kinds of change, as a view
+// handles them: texts that changed in place, rows shown or hidden at the
+// bottom, a column moved, and rows moved up or down under the view.
 class GridObserver {
 public:
     virtual ~GridObserver() = default;
-    virtual void CellChanged(int col, int row) = 0;
-    // Several cells of rows first..last changed at once (a load writes whole rows).
-    virtual void RowsChanged(int first, int last) = 0;
+    // Cells written: one write as it is made, or those of shown rows written
+    // while a GridStore::Batch was open, once it closes.
+    virtual void CellsChanged(const ChangedCells& cells) = 0;
     virtual void RowCountChanged(int oldCount, int newCount) = 0;
     virtual void ColumnMoved(int from, int to) = 0;
-    // A row was put in at `row`, or taken out there, and the rows below moved
-    // by one; the row count went from oldCount to newCount. By default, as a
-    // new count and new texts from `row` down.
-    virtual void RowInserted(int row, int oldCount, int newCount) { RowsShifted(row, oldCount, newCount); }
-    virtual void RowDeleted(int row, int oldCount, int newCount) { RowsShifted(row, oldCount, newCount); }
-    // The cells of shown rows written while a GridStore::Batch was open, told
-    // once when it closes instead of cell by cell. By default, as rows.
-    virtual void CellsChanged(const ChangedCells& cells) { RowsChanged(cells.FirstRow(), cells.LastRow()); }
-
-private:
-    void RowsShifted(int row, int oldCount, int newCount) {
-        if (oldCount != newCount) RowCountChanged(oldCount, newCount);
-        if (row < newCount) RowsChanged(row, newCount - 1);
-    }
+    // A row was put in at `row` (by 1) or the row there taken out (by -1):
+    // the rows below moved by `by` and the row count went from oldCount to
+    // newCount, in one step, so that a view can keep its current cell where
+    // it stands instead of following first a new count, then new texts.
+    virtual void RowsShifted(int row, int by, int oldCount, int newCount) = 0;
 };

@@ -270,26 +270,7 @@ void GridStore::SetCell(int col, int row, std::string_view text) {
     } else {
         StoredRow(row).Set(col, text);
     }
-    if (!observer_) return;
-    if (batchDepth_ == 0) {
-        observer_->CellChanged(col, row);
-    } else if (row < rowCount_) {
-        changed_.Add(row, 1u << col);
-    }
-}
-
-void GridStore::SetRowCells(int row, const RowTexts& texts, unsigned mask) {
-    CheckCell(0, row);
-    mask &= (1u << ColCount) - 1;
-    if (!mask) return;
-    StoredRow(row).SetColumns(texts, mask);
-    if (!observer_) return;
-    if (batchDepth_ == 0) {
-        observer_->RowsChanged(row, row);
-    } else if (row < rowCount_) {
-        // Told as a whole row, as RowsChanged tells it.
-        changed_.Add(row, (1u << ColCount) - 1);
-    }
+    Written(row, 1u << col);
 }
 
 void GridStore::SetCells(int row, const RowTexts& texts, unsigned mask) {
@@ -301,13 +282,18 @@ void GridStore::SetCells(int row, const RowTexts& texts, unsigned mask) {
         if ((mask & (1u << c)) && !texts[c].empty()) anyText = true;
     // Like SetCell, empty texts store no row that isn't there.
     if (anyText || static_cast<std::size_t>(row) < rows_.size()) StoredRow(row).SetColumns(texts, mask);
+    Written(row, mask);
+}
+
+void GridStore::Written(int row, unsigned mask) {
     if (!observer_) return;
     if (batchDepth_ > 0) {
         if (row < rowCount_) changed_.Add(row, mask);
         return;
     }
-    for (int c = 0; c < ColCount; ++c)
-        if (mask & (1u << c)) observer_->CellChanged(c, row);
+    ChangedCells cells;
+    cells.Add(row, mask);
+    observer_->CellsChanged(cells);
 }
 
 void GridStore::MoveColumn(int from, int to) {
@@ -343,7 +329,7 @@ void GridStore::InsertRow(int row) {
     const int old = rowCount_;
     // A row put in among the shown ones, or right below them, shows.
     if (row <= rowCount_) ++rowCount_;
-    if (observer_) observer_->RowInserted(row, old, rowCount_);
+    if (observer_) observer_->RowsShifted(row, 1, old, rowCount_);
 }
 
 void GridStore::DeleteRow(int row) {
@@ -352,5 +338,5 @@ void GridStore::DeleteRow(int row) {
     if (static_cast<std::size_t>(row) < rows_.size()) rows_.erase(rows_.begin() + row);
     const int old = rowCount_;
     if (row < rowCount_) --rowCount_;
-    if (observer_) observer_->RowDeleted(row, old, rowCount_);
+    if (observer_) observer_->RowsShifted(row, -1, old, rowCount_);
 }

@@ -37,11 +37,10 @@ public:
     // All texts of a row in one pass, valid like those of Cell.
     RowTexts RowCells(int row) const;
     void SetCell(int col, int row, std::string_view text);
-    // Writes the columns whose bit is set in `mask` (bit c for column c) in one
-    // go and tells the observer once; the other columns keep their texts.
-    void SetRowCells(int row, const RowTexts& texts, unsigned mask);
-    // The same writes, told as the SetCell of each column would be, once all
-    // are made: for a caller that knows exactly which cells it wrote.
+    // Writes the columns whose bit is set in `mask` (bit c for column c) of
+    // `row` in one go, and tells the observer once of exactly those cells;
+    // the other columns keep their texts. Like SetCell, empty texts store no
+    // row that isn't there.
     void SetCells(int row, const RowTexts& texts, unsigned mask);
 
     // Moves column `from` to index `to` in every row, hidden ones included;
@@ -61,9 +60,10 @@ public:
 
     void SetObserver(GridObserver* observer) { observer_ = observer; }
 
-    // While a Batch is open the observer hears nothing of the writes; when the
-    // last one closes, by an exception too, it hears CellsChanged once for the
-    // cells written in shown rows. A higher row count is held back too, as
+    // Without a Batch the observer hears each write as it is made, in a
+    // hidden row too. While a Batch is open it hears nothing of the writes;
+    // when the last one closes, by an exception too, it hears CellsChanged
+    // once for the cells written in shown rows. A higher row count is held back too, as
     // only the last one matters to a view; a lower one, which may move the
     // view's current row, is told at once after what was written before it,
     // and so are a column move and a row put in or taken out.
@@ -113,6 +113,9 @@ private:
 
     Row& StoredRow(int row);
     static void CheckCell(int col, int row);
+    // Tells the observer of the columns in `mask` of `row`, or keeps them
+    // for the end of the batch.
+    void Written(int row, unsigned mask);
     void Flush();
 
     std::vector<Row> rows_;

@@ -70,7 +70,7 @@ void StoreRecord(GridStore& grid, int row, const GridStore::RowTexts& texts, uns
     // rows; storing their empty texts would change nothing but cost a row
     // entry each.
     if (row >= grid.StoredRows() && AllEmpty(texts, mask)) return;
-    grid.SetRowCells(row, texts, mask);
+    grid.SetCells(row, texts, mask);
 }
 
 }  // namespace

@@ -23,11 +23,11 @@
 
 #include "app/application.h"
 #include "app/dialogs.h"
-#include "app/stringgrid.h"
 #include "app/tform1.h"
 #include "bench/storage/positions.h"
 #include "calc/evaluaterows.h"
 #include "grid/gridstore.h"
+#include "gridview/stringgrid.h"
 #include "storage/portfolio.h"
 
 namespace {

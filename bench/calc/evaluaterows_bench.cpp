@@ -60,7 +60,7 @@ void FillInputs(GridStore& grid, int count) {
         const auto texts = positions::TypicalPosition(static_cast<std::uint64_t>(row - 1));
         GridStore::RowTexts views;
         for (int col = 0; col < GridStore::ColCount; ++col) views[col] = texts[col];
-        grid.SetRowCells(row, views, 0b10111);
+        grid.SetCells(row, views, 0b10111);
     }
 }
 

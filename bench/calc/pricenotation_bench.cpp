@@ -26,10 +26,10 @@ std::string ManyFractions(std::size_t bytes) {
 }
 
 struct Listener : GridObserver {
-    void CellChanged(int, int) override {}
-    void RowsChanged(int, int) override {}
+    void CellsChanged(const ChangedCells&) override {}
     void RowCountChanged(int, int) override {}
     void ColumnMoved(int, int) override {}
+    void RowsShifted(int, int, int, int) override {}
 };
 
 void Run(benchmark::State& state, bool heard) {

@@ -15,7 +15,7 @@ constexpr int Positions = 1'000'000;
 std::unique_ptr<GridStore> MillionPositions() {
     auto store = std::make_unique<GridStore>(Positions + 2);
     const GridStore::RowTexts texts{"IBM", "100", "12 3/8", "1247,49", "13", "1290,01", "42,52", "3,41"};
-    for (int row = 1; row <= Positions; ++row) store->SetRowCells(row, texts, 0xFF);
+    for (int row = 1; row <= Positions; ++row) store->SetCells(row, texts, 0xFF);
     return store;
 }
 

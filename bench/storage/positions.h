@@ -92,7 +92,7 @@ inline void FillTypicalPositions(GridStore& grid, int count, std::uint32_t seed 
         const auto texts = TypicalPosition(static_cast<std::uint64_t>(row - 1), seed);
         GridStore::RowTexts views;
         for (int col = 0; col < GridStore::ColCount; ++col) views[col] = texts[col];
-        grid.SetRowCells(row, views, (1u << GridStore::ColCount) - 1);
+        grid.SetCells(row, views, (1u << GridStore::ColCount) - 1);
     }
 }
 

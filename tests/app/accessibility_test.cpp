@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "apptestsupport.h"
-#include "app/stringgrid.h"
-#include "app/stringgridaccessible.h"
+#include "gridview/stringgrid.h"
+#include "gridview/stringgridaccessible.h"
 #include "calc/numberformatsettings.h"
 
 namespace {

@@ -24,8 +24,8 @@
 #include "app/application.h"
 #include "tests/childprocess.h"
 #include "app/dialogs.h"
-#include "app/stringgrid.h"
 #include "app/tform1.h"
+#include "gridview/stringgrid.h"
 #include "calc/numberformatsettings.h"
 
 // The main window's controls, found as anything outside the window finds

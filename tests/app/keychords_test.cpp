@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "apptestsupport.h"
-#include "app/keychordfilter.h"
-#include "app/stringgrid.h"
+#include "gridview/keychordfilter.h"
+#include "gridview/stringgrid.h"
 
 namespace {
 

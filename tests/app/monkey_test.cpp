@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "apptestsupport.h"
-#include "app/stringgrid.h"
+#include "gridview/stringgrid.h"
 #include "calc/numberformatsettings.h"
 #include "grid/gridstore.h"
 

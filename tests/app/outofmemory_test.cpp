@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "apptestsupport.h"
-#include "app/stringgrid.h"
+#include "gridview/stringgrid.h"
 
 namespace {
 

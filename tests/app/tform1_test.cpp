@@ -14,7 +14,7 @@
 
 #include "apptestsupport.h"
 #include "app/panel.h"
-#include "app/stringgrid.h"
+#include "gridview/stringgrid.h"
 #include "calc/numberformatsettings.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 #include "apptestsupport.h"
-#include "app/stringgrid.h"
+#include "gridview/stringgrid.h"
 #include "calc/numberformatsettings.h"
 #include "tests/childprocess.h"
 

@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "apptestsupport.h"
-#include "app/stringgrid.h"
+#include "gridview/stringgrid.h"
 #include "calc/numberformatsettings.h"
 
 namespace {

@@ -55,10 +55,15 @@ struct Write {
 class WriteLog : public GridObserver {
 public:
     explicit WriteLog(const GridStore& grid) : grid_(grid) {}
-    void CellChanged(int col, int row) override { writes.push_back({col, row, std::string(grid_.Cell(col, row))}); }
-    void RowsChanged(int, int) override { ADD_FAILURE() << "rows written in one go"; }
+    void CellsChanged(const ChangedCells& cells) override {
+        if (cells.FirstRow() != cells.LastRow()) ADD_FAILURE() << "rows written in one go";
+        const int row = cells.FirstRow();
+        for (int col = 0; col < GridStore::ColCount; ++col)
+            if (cells.Contains(col, row)) writes.push_back({col, row, std::string(grid_.Cell(col, row))});
+    }
     void RowCountChanged(int, int) override { ADD_FAILURE() << "row count changed"; }
     void ColumnMoved(int, int) override { ADD_FAILURE() << "column moved"; }
+    void RowsShifted(int, int, int, int) override { ADD_FAILURE() << "rows shifted"; }
 
     std::vector<Write> writes;
 
@@ -390,12 +395,12 @@ TEST(EvaluateRows, HeaderOnlyGridIsLeftAlone) {
 class ShrinkOnWrite : public GridObserver {
 public:
     explicit ShrinkOnWrite(GridStore& grid) : grid_(grid) {}
-    void CellChanged(int, int row) override {
-        if (row == 1) grid_.SetRowCount(2);
+    void CellsChanged(const ChangedCells& cells) override {
+        if (cells.FirstRow() == 1) grid_.SetRowCount(2);
     }
-    void RowsChanged(int, int) override {}
     void RowCountChanged(int, int) override {}
     void ColumnMoved(int, int) override {}
+    void RowsShifted(int, int, int, int) override {}
 
 private:
     GridStore& grid_;
@@ -415,10 +420,9 @@ TEST(EvaluateRows, RowCountIsReadBeforeEachRow) {
 // write against the grid, the way every other path must end up.
 class Listener : public GridObserver {
 public:
-    void CellChanged(int col, int row) override { written.insert({col, row}); }
-    void RowsChanged(int, int) override {}
     void RowCountChanged(int, int) override {}
     void ColumnMoved(int, int) override {}
+    void RowsShifted(int, int, int, int) override {}
     void CellsChanged(const ChangedCells& cells) override {
         for (int row = cells.FirstRow(); row <= cells.LastRow(); ++row)
             for (int col = 0; col < GridStore::ColCount; ++col)

@@ -18,10 +18,6 @@ namespace {
 class Recorder : public GridObserver {
 public:
     explicit Recorder(const GridStore& store) : store_(store) {}
-    void CellChanged(int col, int row) override { calls.push_back("cell " + Cell(col, row)); }
-    void RowsChanged(int first, int last) override {
-        calls.push_back("rows " + std::to_string(first) + "-" + std::to_string(last));
-    }
     void RowCountChanged(int oldCount, int newCount) override {
         calls.push_back("count " + std::to_string(oldCount) + "->" + std::to_string(newCount) + " (store " +
                         std::to_string(store_.RowCount()) + ")");
@@ -42,6 +38,11 @@ public:
                     call += Cell(col, row);
                 }
         calls.push_back(call);
+    }
+    void RowsShifted(int row, int by, int oldCount, int newCount) override {
+        calls.push_back("shift " + std::to_string(row) + (by > 0 ? " +" : " ") + std::to_string(by) + " " +
+                        std::to_string(oldCount) + "->" + std::to_string(newCount) + " (store " +
+                        std::to_string(store_.RowCount()) + ")");
     }
 
     std::vector<std::string> calls;
@@ -80,12 +81,9 @@ const BatchCase BatchCases[] = {
     {"HiddenRowsNotTold",
      3,
      {[](GridStore& g) { g.SetCell(1, 2, "a"); }, [](GridStore& g) { g.SetCell(1, 3, "b"); },
-      [](GridStore& g) { g.SetRowCells(5, Texts("r"), 1); }},
+      [](GridStore& g) { g.SetCells(5, Texts("r"), 1); }},
      {"changed 2-2: 1,2=a"}},
-    {"RowWriteToldAsWholeRow",
-     10,
-     {[](GridStore& g) { g.SetRowCells(1, Texts("r"), 0b100); }},
-     {"changed 1-1: 0,1= 1,1= 2,1=r 3,1= 4,1= 5,1= 6,1= 7,1="}},
+    {"OneColumnOfARowTold", 10, {[](GridStore& g) { g.SetCells(1, Texts("r"), 0b100); }}, {"changed 1-1: 2,1=r"}},
     {"SetCellsToldByColumn",
      10,
      {[](GridStore& g) { g.SetCells(1, Texts("x"), 0b1001000); }},
@@ -111,11 +109,11 @@ const BatchCase BatchCases[] = {
      10,
      {[](GridStore& g) { g.SetCell(1, 2, "a"); }, [](GridStore& g) { g.SetRowCount(12); },
       [](GridStore& g) { g.InsertRow(2); }, [](GridStore& g) { g.SetCell(0, 2, "b"); }},
-     {"count 10->12 (store 12)", "changed 2-2: 1,2=a", "count 12->13 (store 13)", "rows 2-12", "changed 2-2: 0,2=b"}},
+     {"count 10->12 (store 12)", "changed 2-2: 1,2=a", "shift 2 +1 12->13 (store 13)", "changed 2-2: 0,2=b"}},
     {"RowTakenOutToldAfterEarlierWrites",
      10,
      {[](GridStore& g) { g.SetCell(1, 3, "a"); }, [](GridStore& g) { g.DeleteRow(2); }},
-     {"changed 3-3: 1,3=a", "count 10->9 (store 9)", "rows 2-8"}},
+     {"changed 3-3: 1,3=a", "shift 2 -1 10->9 (store 9)"}},
     {"NothingWrittenNothingTold", 10, {[](GridStore& g) { (void)g.Cell(1, 1); }}, {}},
 };
 
@@ -156,12 +154,12 @@ TEST(GridStoreBatch, FailureStillTellsWhatWasWritten) {
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"changed 1-1: 2,1=a"});
 }
 
-TEST(GridStore, SetCellsOutsideABatchTellsEachColumn) {
+TEST(GridStore, SetCellsOutsideABatchTellsItsCellsAtOnce) {
     GridStore store(10);
     Recorder recorder(store);
     store.SetObserver(&recorder);
     store.SetCells(2, Texts("y"), 0b10000010);
-    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"cell 1,2=y", "cell 7,2=y"}));
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"changed 2-2: 1,2=y 7,2=y"}));
     // Empty texts store no row, as with SetCell.
     store.SetCells(30, Texts(""), 0b10);
     EXPECT_EQ(store.StoredRows(), 3);

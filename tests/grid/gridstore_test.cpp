@@ -1,3 +1,4 @@
+#include "grid/changedcells.h"
 #include "grid/gridobserver.h"
 #include "grid/gridstore.h"
 
@@ -15,11 +16,16 @@ using namespace std::string_literals;
 
 class RecordingObserver : public GridObserver {
 public:
-    void CellChanged(int col, int row) override {
-        calls.push_back("cell " + std::to_string(col) + "," + std::to_string(row));
-    }
-    void RowsChanged(int first, int last) override {
-        calls.push_back("rows " + std::to_string(first) + "-" + std::to_string(last));
+    // "cell 3,2", or "cell 0,3 1,3" for several cells told at once.
+    void CellsChanged(const ChangedCells& cells) override {
+        std::string call = "cell";
+        for (int row = cells.FirstRow(); row <= cells.LastRow(); ++row)
+            for (int col = 0; col < GridStore::ColCount; ++col)
+                if (cells.Contains(col, row)) {
+                    call += ' ';
+                    call += std::to_string(col) + "," + std::to_string(row);
+                }
+        calls.push_back(call);
     }
     void RowCountChanged(int oldCount, int newCount) override {
         calls.push_back("count " + std::to_string(oldCount) + "->" + std::to_string(newCount));
@@ -27,13 +33,9 @@ public:
     void ColumnMoved(int from, int to) override {
         calls.push_back("move " + std::to_string(from) + "->" + std::to_string(to));
     }
-    void RowInserted(int row, int oldCount, int newCount) override {
-        calls.push_back("insert " + std::to_string(row) + " " + std::to_string(oldCount) + "->" +
-                        std::to_string(newCount));
-    }
-    void RowDeleted(int row, int oldCount, int newCount) override {
-        calls.push_back("delete " + std::to_string(row) + " " + std::to_string(oldCount) + "->" +
-                        std::to_string(newCount));
+    void RowsShifted(int row, int by, int oldCount, int newCount) override {
+        calls.push_back((by > 0 ? "insert " : "delete ") + std::to_string(row) + " " + std::to_string(oldCount) + "->" +
+                        std::to_string(newCount) + (by == 1 || by == -1 ? "" : " by " + std::to_string(by)));
     }
 
     std::vector<std::string> calls;
@@ -88,7 +90,7 @@ void Apply(GridStore& store, const Op& op) {
             store.MoveColumn(op.col, op.arg);
             break;
         case Op::SetRow:
-            store.SetRowCells(op.row, op.rowTexts, op.mask);
+            store.SetCells(op.row, op.rowTexts, op.mask);
             break;
         case Op::Copy:
             store.SetCell(op.col, op.row, store.Cell(op.arg, op.arg2));
@@ -217,13 +219,13 @@ const StoreCase StoreCases[] = {
       {5, 3, "c5", true},
       {6, 3, "c6", true},
       {7, 3, "c7", true}},
-     Concat(FullRowCalls(3), {"rows 3-3"})},
+     Concat(FullRowCalls(3), {"cell 0,3 1,3 2,3 4,3"})},
     {"RowCellsBeyondRowCount",
      2,
      {RowOp(5, {"IBM", "100", "", "", "", "", "", ""}, 0xFF)},
      2,
      {{0, 5, "IBM", false}, {1, 5, "100", false}, {2, 5, "", false}},
-     {"rows 5-5"}},
+     {"cell 0,5 1,5 2,5 3,5 4,5 5,5 6,5 7,5"}},
     {"MoveColumnForward",
      10,
      Concat(FullRow(1), {MoveOp(2, 4)}),

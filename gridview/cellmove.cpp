@@ -1,4 +1,4 @@
-#include "app/cellmove.h"
+#include "gridview/cellmove.h"
 
 #include <algorithm>
 

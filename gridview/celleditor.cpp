@@ -1,4 +1,4 @@
-#include "app/celleditor.h"
+#include "gridview/celleditor.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/keychordfilter.h"
+#include "gridview/keychordfilter.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "app/celltext.h"
-#include "app/gridgeometry.h"
-#include "app/wheelnotches.h"
+#include "gridview/celltext.h"
+#include "gridview/gridgeometry.h"
+#include "gridview/headerdrag.h"
+#include "gridview/wheelnotches.h"
 #include "grid/gridobserver.h"
 #include "grid/gridstore.h"
 
@@ -106,18 +107,35 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class Drag { None, Sizing, Moving };
+    // Where the cell editor stands, and what the grid is doing to it.
+    struct EditorState {
+        enum class Mode {
+            Unshown,  // the grid was never on screen: a write opens nothing
+            Closed,   // the focus is elsewhere
+            Open,     // opened by a write or a press while the focus is elsewhere
+            Focused,  // the grid or its editor holds the focus; the wheel works the grid
+        };
+        // Changes the grid makes itself, not to be taken for the user's or
+        // the store's.
+        enum class Task {
+            None,
+            Writing,     // the editor's text goes into the store
+            Refocusing,  // the grid takes the focus from the editor it hides
+        };
+
+        Mode mode = Mode::Unshown;
+        Task task = Task::None;
+
+        // Open on the current cell, unless that has no area in view.
+        bool Wanted() const { return mode == Mode::Open || mode == Mode::Focused; }
+    };
 
     // GridObserver
-    void CellChanged(int col, int row) override;
-    void RowsChanged(int first, int last) override;
+    void CellsChanged(const ChangedCells& cells) override;
     void RowCountChanged(int oldCount, int newCount) override;
     void ColumnMoved(int from, int to) override;
-    void CellsChanged(const ChangedCells& cells) override;
-    void RowInserted(int row, int oldCount, int newCount) override;
-    void RowDeleted(int row, int oldCount, int newCount) override;
-    // The rows from `row` down moved by `by`; the current cell keeps its place.
-    void RowsShifted(int row, int by, int oldCount, int newCount);
+    // The current cell keeps its place, now on the row standing there.
+    void RowsShifted(int row, int by, int oldCount, int newCount) override;
 
     void CreateActions();
     // The grid's menu at `globalPos`; from the editor, with its own commands below.
@@ -141,6 +159,8 @@ private:
     // shows the cell's text afresh even where the editor already was.
     void PlaceEditor(bool reload = false, Qt::FocusReason reason = Qt::OtherFocusReason);
     void HideEditor();
+    // The editor opens on the current cell, focused or not.
+    void WantEditor();
     void WriteEditorText(const QString& text);
     void Wheel(const QWheelEvent& event);
     void DrawCell(QPainter& painter, int col, int row, const QRect& cell) const;
@@ -169,16 +189,11 @@ private:
     int topRow_ = 1;
     int leftCol_ = 0;
 
-    // The editor is open unless the current cell has no area in view.
-    bool editorWanted_ = false;
+    EditorState editorState_;
     // The cell whose text the editor shows.
     int editorCol_ = -1;
     int editorRow_ = -1;
     CellEncoding editorEncoding_ = CellEncoding::Utf8;
-    bool shown_ = false;
-    bool writing_ = false;
-    bool refocusing_ = false;
-    bool watchingWheel_ = false;
     WheelNotches wheel_;
 
     QAction* insertRow_ = nullptr;
@@ -186,8 +201,5 @@ private:
     int failedCol_ = -1;
     int failedRow_ = -1;
 
-    Drag drag_ = Drag::None;
-    int dragCol_ = -1;
-    int dragStartX_ = 0;
-    int dragX_ = 0;
+    HeaderDrag drag_;
 };

@@ -1,4 +1,4 @@
-#include "app/gridgeometry.h"
+#include "gridview/gridgeometry.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "app/celltext.h"
+#include "gridview/celltext.h"
 
 #include <QByteArrayView>
 

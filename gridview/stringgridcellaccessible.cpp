@@ -1,9 +1,9 @@
-#include "app/stringgridcellaccessible.h"
+#include "gridview/stringgridcellaccessible.h"
 
-#include "app/celleditor.h"
-#include "app/celltext.h"
-#include "app/stringgrid.h"
-#include "app/stringgridaccessible.h"
+#include "gridview/celleditor.h"
+#include "gridview/celltext.h"
+#include "gridview/stringgrid.h"
+#include "gridview/stringgridaccessible.h"
 #include "grid/gridstore.h"
 
 #include <QFontMetrics>

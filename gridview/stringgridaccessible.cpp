@@ -1,10 +1,10 @@
-#include "app/stringgridaccessible.h"
+#include "gridview/stringgridaccessible.h"
 
-#include "app/celleditor.h"
-#include "app/celltext.h"
-#include "app/gridgeometry.h"
-#include "app/stringgrid.h"
-#include "app/stringgridcellaccessible.h"
+#include "gridview/celleditor.h"
+#include "gridview/celltext.h"
+#include "gridview/gridgeometry.h"
+#include "gridview/stringgrid.h"
+#include "gridview/stringgridcellaccessible.h"
 #include "grid/gridstore.h"
 
 #include <QLineEdit>

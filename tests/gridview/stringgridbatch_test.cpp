@@ -2,7 +2,7 @@
 // writes told one by one: current cell, view, editor text, selection and focus.
 #define QTEST_QPA_MOUSE_HANDLING
 
-#include "app/stringgrid.h"
+#include "gridview/stringgrid.h"
 
 #include "grid/gridstore.h"
 
@@ -114,10 +114,10 @@ private slots:
         const Writes otherColumns = [](GridStore& g) { g.SetCells(4, Texts("x"), 0b11100010); };
         const Writes load = [](GridStore& g) {
             g.SetRowCount(3);
-            g.SetRowCells(1, Texts("a"), 0xFF);
+            g.SetCells(1, Texts("a"), 0xFF);
             for (int row = 2; row < 12; ++row) {
                 g.SetRowCount(row + 2);
-                g.SetRowCells(row, Texts("b"), 0xFF);
+                g.SetCells(row, Texts("b"), 0xFF);
             }
         };
         const Writes hiddenThenShown = [](GridStore& g) {

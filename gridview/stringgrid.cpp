@@ -1,9 +1,9 @@
-#include "app/stringgrid.h"
+#include "gridview/stringgrid.h"
 
-#include "app/celleditor.h"
-#include "app/cellmove.h"
-#include "app/celltext.h"
-#include "app/stringgridaccessible.h"
+#include "gridview/celleditor.h"
+#include "gridview/cellmove.h"
+#include "gridview/celltext.h"
+#include "gridview/stringgridaccessible.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -59,8 +60,8 @@ StringGrid::StringGrid(GridStore& store, QWidget* parent)
     editor_->installEventFilter(this);
     CreateActions();
     connect(editor_, &QLineEdit::textEdited, this, &StringGrid::WriteEditorText);
-    connect(editor_, &CellEditor::FocusEntered, this, [this] { EnterGrid(); });
-    connect(editor_, &CellEditor::FocusLeft, this, [this](Qt::FocusReason reason) { LeaveGrid(reason); });
+    connect(editor_, &CellEditor::FocusEntered, this, &StringGrid::EnterGrid);
+    connect(editor_, &CellEditor::FocusLeft, this, &StringGrid::LeaveGrid);
     store_.SetObserver(this);
 }
 
@@ -139,21 +140,17 @@ void StringGrid::UpdateRows(int first, int last) {
 
 // ---- the store's changes ----
 
-void StringGrid::CellChanged(int col, int row) {
-    if (row >= store_.RowCount()) return;
-    update(CellRect(col, row));
-    TextsWritten(row, row, [col](int c, int) { return c == col; });
-}
-
-void StringGrid::RowsChanged(int first, int last) {
-    UpdateRows(first, last);
-    TextsWritten(first, last, [](int, int) { return true; });
-}
-
-// A batch of writes: the rows it spans are repainted, and the editor reloads
-// only if its very cell was written, as CellChanged would have done.
+// The written cells are repainted, those of several rows as the rows they
+// span, and the editor reloads only if its very cell was written. A write
+// outside a batch may be to a hidden row.
 void StringGrid::CellsChanged(const ChangedCells& cells) {
-    UpdateRows(cells.FirstRow(), cells.LastRow());
+    if (cells.FirstRow() > LastRow()) return;
+    if (cells.FirstRow() == cells.LastRow()) {
+        for (int col = 0; col < GridStore::ColCount; ++col)
+            if (cells.Contains(col, cells.FirstRow())) update(CellRect(col, cells.FirstRow()));
+    } else {
+        UpdateRows(cells.FirstRow(), cells.LastRow());
+    }
     TextsWritten(cells.FirstRow(), cells.LastRow(), [&cells](int col, int row) { return cells.Contains(col, row); });
 }
 
@@ -161,8 +158,10 @@ void StringGrid::TextsWritten(int first, int last, const std::function<bool(int,
     AnnounceTexts(first, last, written);
     // A write from elsewhere into the current cell shows in the editor, with
     // the whole new text selected; the editor's own writes are already there.
-    if (writing_ || !shown_ || row_ < first || row_ > last || row_ > LastRow() || !written(col_, row_)) return;
-    editorWanted_ = true;
+    if (editorState_.task == EditorState::Task::Writing || editorState_.mode == EditorState::Mode::Unshown ||
+        row_ < first || row_ > last || row_ > LastRow() || !written(col_, row_))
+        return;
+    WantEditor();
     PlaceEditor(true);
 }
 
@@ -206,15 +205,13 @@ void StringGrid::ColumnMoved(int from, int to) {
 bool StringGrid::HasGridFocus() const { return hasFocus() || editor_->hasFocus(); }
 
 void StringGrid::EnterGrid() {
-    editorWanted_ = true;
-    if (!watchingWheel_) {
-        // The wheel works the grid wherever the pointer is, as long as the
-        // grid holds the focus.
-        qApp->installEventFilter(this);
-        watchingWheel_ = true;
-        wheel_.Clear();
-        update();
-    }
+    if (editorState_.mode == EditorState::Mode::Focused) return;
+    editorState_.mode = EditorState::Mode::Focused;
+    // The wheel works the grid wherever the pointer is, as long as the grid
+    // holds the focus.
+    qApp->installEventFilter(this);
+    wheel_.Clear();
+    update();
 }
 
 void StringGrid::LeaveGrid(Qt::FocusReason reason) {
@@ -222,18 +219,15 @@ void StringGrid::LeaveGrid(Qt::FocusReason reason) {
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
     const QWidget* now = QApplication::focusWidget();
     if (now == this || now == editor_) return;
-    editorWanted_ = false;
-    if (watchingWheel_) {
-        qApp->removeEventFilter(this);
-        watchingWheel_ = false;
-    }
+    if (editorState_.mode == EditorState::Mode::Focused) qApp->removeEventFilter(this);
+    editorState_.mode = EditorState::Mode::Closed;
     HideEditor();
     update();
 }
 
 void StringGrid::PlaceEditor(bool reload, Qt::FocusReason reason) {
     QRect area;
-    if (editorWanted_ && store_.RowCount() > 1) area = CellRect(col_, row_);
+    if (editorState_.Wanted() && store_.RowCount() > 1) area = CellRect(col_, row_);
     // Inside the frame of a failed cell, so the frame stays in sight.
     if (col_ == failedCol_ && row_ == failedRow_) area.adjust(FailureFrame, FailureFrame, -FailureFrame, -FailureFrame);
     if (area.isEmpty()) {
@@ -254,12 +248,16 @@ void StringGrid::PlaceEditor(bool reload, Qt::FocusReason reason) {
     if (hasFocus()) editor_->setFocus(reason);
 }
 
+void StringGrid::WantEditor() {
+    if (editorState_.mode != EditorState::Mode::Focused) editorState_.mode = EditorState::Mode::Open;
+}
+
 void StringGrid::HideEditor() {
     if (editor_->isHidden()) return;
     if (editor_->hasFocus()) {
         // Hiding the focused editor would pass the focus on to the next
         // control; the grid keeps it instead.
-        QScopedValueRollback guard(refocusing_, true);
+        QScopedValueRollback guard(editorState_.task, EditorState::Task::Refocusing);
         setFocus(Qt::OtherFocusReason);
     }
     editor_->hide();
@@ -273,7 +271,7 @@ void StringGrid::WriteEditorText(const QString& text) {
     EncodedCell cell = EncodeCell(text, editorEncoding_);
     editorEncoding_ = cell.encoding;
     if (editorCol_ == failedCol_ && editorRow_ == failedRow_) ClearFailedCell();
-    QScopedValueRollback guard(writing_, true);
+    QScopedValueRollback guard(editorState_.task, EditorState::Task::Writing);
     store_.SetCell(editorCol_, editorRow_,
                    std::string_view(cell.bytes.constData(), static_cast<std::size_t>(cell.bytes.size())));
 }
@@ -281,14 +279,15 @@ void StringGrid::WriteEditorText(const QString& text) {
 void StringGrid::focusInEvent(QFocusEvent* event) {
     QFrame::focusInEvent(event);
     StringGridAccessible::FocusEntered(this);
-    if (!refocusing_) {
+    const bool refocusing = editorState_.task == EditorState::Task::Refocusing;
+    if (!refocusing) {
         EnterGrid();
         PlaceEditor(true, event->reason());
     }
     // A press announces the cell it lands on itself. Otherwise the cell is
     // announced once Qt has announced the grid taking the focus, from outside
     // or back from its hidden editor, which it does only after this handler.
-    if ((refocusing_ || event->reason() != Qt::MouseFocusReason) && QAccessible::isActive())
+    if ((refocusing || event->reason() != Qt::MouseFocusReason) && QAccessible::isActive())
         QMetaObject::invokeMethod(this, &StringGrid::AnnounceCurrentCell, Qt::QueuedConnection);
 }
 
@@ -376,13 +375,8 @@ void StringGrid::mousePressEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     const GridGeometry geometry = Geometry();
     if (geometry.InHeader(pos.y())) {
-        const int sizing = geometry.SizingColumnAt(pos.x());
-        const int col = sizing >= 0 ? sizing : geometry.ColumnAt(pos.x());
-        if (col < 0) return;
-        drag_ = sizing >= 0 ? Drag::Sizing : Drag::Moving;
-        dragCol_ = col;
-        dragStartX_ = dragX_ = pos.x();
-        update();
+        drag_ = HeaderDrag::ForPress(geometry, pos.x());
+        if (drag_.Active()) update();
         return;
     }
     const int col = geometry.ColumnAt(pos.x());
@@ -397,14 +391,14 @@ void StringGrid::mousePressEvent(QMouseEvent* event) {
     if (col != col_ || row != row_) {
         MoveTo(col, row, extend);
     } else if (extend) {
-        editorWanted_ = true;
+        WantEditor();
         PlaceEditor();
         update();
         AnnounceCurrentCell();
     } else {
         anchorCol_ = col;
         anchorRow_ = row;
-        editorWanted_ = true;
+        WantEditor();
         PlaceEditor();
         update();
         AnnounceCurrentCell();
@@ -414,8 +408,8 @@ void StringGrid::mousePressEvent(QMouseEvent* event) {
 
 void StringGrid::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
-    if (drag_ != Drag::None) {
-        dragX_ = pos.x();
+    if (drag_.Active()) {
+        drag_.x = pos.x();
         update();
         return;
     }
@@ -430,17 +424,14 @@ void StringGrid::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void StringGrid::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || drag_ == Drag::None) return;
-    const Drag drag = drag_;
-    drag_ = Drag::None;
+    if (event->button() != Qt::LeftButton || !drag_.Active()) return;
+    const HeaderDrag drag = std::exchange(drag_, HeaderDrag{});
     update();
-    const int x = event->position().toPoint().x();
-    if (drag == Drag::Sizing) {
-        const int width = widths_[dragCol_] + (x - dragStartX_);
-        if (width > 1) SetColWidth(dragCol_, width);
-    } else {
-        const int target = ColumnAt(x);
-        if (target >= 0 && target != dragCol_) store_.MoveColumn(dragCol_, target);
+    const HeaderDrag::Outcome outcome = drag.Release(Geometry(), event->position().toPoint().x());
+    if (outcome.kind == HeaderDrag::Outcome::Kind::Width) {
+        SetColWidth(outcome.col, outcome.value);
+    } else if (outcome.kind == HeaderDrag::Outcome::Kind::Move) {
+        store_.MoveColumn(outcome.col, outcome.value);
     }
 }
 
@@ -458,7 +449,7 @@ void StringGrid::resizeEvent(QResizeEvent* event) {
 
 void StringGrid::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
-    shown_ = true;
+    if (editorState_.mode == EditorState::Mode::Unshown) editorState_.mode = EditorState::Mode::Closed;
 }
 
 // ---- drawing ----
@@ -553,17 +544,10 @@ void StringGrid::paintEvent(QPaintEvent* event) {
         for (int row = first; row <= last; ++row) drawRow(row, geometry.RowTop(row));
     }
 
-    if (drag_ == Drag::Sizing) {
-        painter.fillRect(QRect(dragX_, view.top(), 1, view.height()), palette().color(QPalette::Text));
-    } else if (drag_ == Drag::Moving) {
-        // Where the column would go: the edge on the far side of the target.
-        const int target = geometry.ColumnAt(dragX_);
-        if (target >= 0 && target != dragCol_) {
-            const int left = geometry.ColLeft(target);
-            const int x = target > dragCol_ ? left + widths_[target] : left - GridLine;
-            painter.fillRect(QRect(x - 1, view.top(), 3, view.height()), palette().color(QPalette::Highlight));
-        }
-    }
+    const QRect marker = drag_.Marker(geometry);
+    if (!marker.isEmpty())
+        painter.fillRect(
+            marker, palette().color(drag_.kind == HeaderDrag::Kind::Sizing ? QPalette::Text : QPalette::Highlight));
 }
 
 // ---- assistive technology ----
@@ -612,21 +596,19 @@ void StringGrid::DeleteRow() {
     if (LastRow() < 1) return;
     if (LastRow() == 1) {
         // Never down to the header row alone: the last position row is emptied.
-        store_.SetRowCells(1, GridStore::RowTexts{}, (1u << GridStore::ColCount) - 1);
+        store_.SetCells(1, GridStore::RowTexts{}, (1u << GridStore::ColCount) - 1);
         return;
     }
     store_.DeleteRow(row_);
 }
 
-void StringGrid::RowInserted(int row, int oldCount, int newCount) { RowsShifted(row, 1, oldCount, newCount); }
-
-void StringGrid::RowDeleted(int row, int oldCount, int newCount) {
-    if (failedRow_ == row) failedCol_ = failedRow_ = -1;
-    RowsShifted(row, -1, oldCount, newCount);
-}
-
 void StringGrid::RowsShifted(int row, int by, int oldCount, int newCount) {
-    if (failedRow_ > row || (by > 0 && failedRow_ == row)) failedRow_ += by;
+    // A failed cell goes with its row, and with it when it is taken out.
+    if (by < 0 && failedRow_ == row) {
+        failedCol_ = failedRow_ = -1;
+    } else if (failedRow_ > row || (by > 0 && failedRow_ == row)) {
+        failedRow_ += by;
+    }
     // The current cell keeps its row number, now on the row standing there,
     // and the range shrinks to it.
     const int last = std::max(1, newCount - 1);

@@ -1,4 +1,4 @@
-#include "app/celleditoraccessible.h"
+#include "gridview/celleditoraccessible.h"
 
 #include <QLineEdit>
 

@@ -1,4 +1,4 @@
-#include "app/wheelnotches.h"
+#include "gridview/wheelnotches.h"
 
 namespace {
 

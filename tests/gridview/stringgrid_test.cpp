@@ -3,7 +3,7 @@
 // and form double-clicks as they do for a user.
 #define QTEST_QPA_MOUSE_HANDLING
 
-#include "app/stringgrid.h"
+#include "gridview/stringgrid.h"
 
 #include "grid/gridstore.h"
 
@@ -632,7 +632,7 @@ void StringGridTest::codeWriteRefreshesEditor() {
     // A whole row written at once counts as writing the cell.
     GridStore::RowTexts texts{};
     texts[3] = "-13,73";
-    h.store.SetRowCells(5, texts, 1u << 3);
+    h.store.SetCells(5, texts, 1u << 3);
     QCOMPARE(editor->text(), QString("-13,73"));
     QVERIFY(EditorShowsWholeText(editor));
     QCOMPARE(h.clicks, 1);

@@ -1,4 +1,4 @@
-#include "app/keychordfilter.h"
+#include "gridview/keychordfilter.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

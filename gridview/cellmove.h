@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/gridgeometry.h"
+#include "gridview/gridgeometry.h"
 
 #include <Qt>
 

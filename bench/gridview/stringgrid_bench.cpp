@@ -2,7 +2,7 @@
 // frame (16 ms), and a load's change of RowCount in a few frames.
 //
 //   build-*/bench/app/stringgrid_bench
-#include "app/stringgrid.h"
+#include "gridview/stringgrid.h"
 
 #include "grid/gridstore.h"
 
@@ -32,7 +32,7 @@ struct Window {
         for (int r = 1; r < Rows; ++r) {
             name = "STOCK" + std::to_string(r);
             texts = {name, "100", "12 3/8", "1247,49", "13", "1290,01", "42,52", "3,408524"};
-            store.SetRowCells(r, texts, 0xFF);
+            store.SetCells(r, texts, 0xFF);
         }
         widget.resize(611, 300);
         grid = new StringGrid(store, &widget);
