@@ -1,7 +1,6 @@
 #include "calc/evaluaterows.h"
 
 #include "calc/quietrowevaluator.h"
-#include "calc/rowevaluator.h"
 #include "calc/rowsahead.h"
 #include "grid/gridstore.h"
 
@@ -9,15 +8,17 @@
 #include <optional>
 #include <system_error>
 
-namespace {
-
-// Rows that nobody hears written one by one: each is worked out on its own
-// texts and written at once, and a large grid's rows are shared with a second
-// thread when the process may run on a second CPU.
-void EvaluateQuietly(GridStore& grid, const AnsiString& commission) {
+void EvaluateRows(GridStore& grid, const AnsiString& commission) {
+    // An observer hears the run once, when the outermost batch closes: only
+    // the texts a row ends with, or holds at a failure, can be seen, so each
+    // row is worked out on its own texts and written at once, and a large
+    // grid's rows are shared with a second thread when the process may run on
+    // a second CPU.
+    GridStore::Batch batch(grid);
     QuietRowEvaluator evaluator(grid, commission);
     int row = 1;
-    // No observer hears a write, so nothing changes the row count meanwhile.
+    // No observer hears a write inside the batch, so nothing changes the row
+    // count meanwhile.
     const int aheadEnd = std::min(grid.RowCount(), grid.StoredRows());
     if (aheadEnd - row >= RowsAhead::MinChunks * RowsAhead::ChunkRows && RowsAhead::AllowedCpus() > 1) {
         std::optional<RowsAhead> ahead;
@@ -32,17 +33,4 @@ void EvaluateQuietly(GridStore& grid, const AnsiString& commission) {
         }
     }
     for (; row < grid.RowCount(); ++row) EvaluateAndWrite(grid, evaluator, row);
-}
-
-}  // namespace
-
-void EvaluateRows(GridStore& grid, const AnsiString& commission) {
-    if (grid.HearsEachWrite()) {
-        // An observer may read or change the grid at every write: the steps
-        // run against the grid itself.
-        RowEvaluator evaluator(grid, commission);
-        for (int row = 1; row < grid.RowCount(); ++row) evaluator.Evaluate(row);
-        return;
-    }
-    EvaluateQuietly(grid, commission);
 }

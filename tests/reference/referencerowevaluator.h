@@ -3,17 +3,21 @@
 #include "calc/ansistring.h"
 #include "calc/failedcell.h"
 #include "calc/positioncolumn.h"
-#include "calc/variant.h"
 #include "grid/gridstore.h"
+#include "tests/reference/variant.h"
 
 #include <string_view>
 
-// Evaluates one position row at a time against the grid itself, write by
-// write, for a grid whose observer hears every write and may read or change
-// the grid in between.
-class RowEvaluator {
+// The row evaluation as its rules read: one position row at a time against
+// the grid itself, write by write, computing with Variant. Production's
+// RowEvaluator works a row out on its own texts and must leave every cell and
+// every failure as this does; an observer of the grid hears each write here,
+// in the order the rules make them, and may read or change the grid in
+// between.
+class ReferenceRowEvaluator {
 public:
-    RowEvaluator(GridStore& grid, const AnsiString& commission) : grid_(grid), commissionText_(commission.view()) {}
+    ReferenceRowEvaluator(GridStore& grid, const AnsiString& commission)
+        : grid_(grid), commissionText_(commission.view()) {}
 
     // Texts are read through RowCells, all of a row at once, afresh after
     // every write: a write may move the row's texts, and an observer told of

@@ -1,4 +1,4 @@
-#include "calc/rowevaluator.h"
+#include "tests/reference/referencerowevaluator.h"
 
 #include "calc/conversionservice.h"
 #include "calc/exception.h"
@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-double RowEvaluator::TextNumber::operator()(std::string_view text) {
+double ReferenceRowEvaluator::TextNumber::operator()(std::string_view text) {
     if (!known_ || text != text_.view()) {
         known_ = false;
         text_ = AnsiString(text);
@@ -19,7 +19,7 @@ double RowEvaluator::TextNumber::operator()(std::string_view text) {
     return value_;
 }
 
-void RowEvaluator::Evaluate(int row) {
+void ReferenceRowEvaluator::Evaluate(int row) {
     try {
         Steps(row);
     } catch (Exception& failure) {
@@ -28,7 +28,7 @@ void RowEvaluator::Evaluate(int row) {
     }
 }
 
-void RowEvaluator::Steps(int row) {
+void ReferenceRowEvaluator::Steps(int row) {
     SetDefault(Shares, row);
     SetDefault(Buy, row);
     SetDefault(Sell, row);
@@ -82,11 +82,12 @@ void RowEvaluator::Steps(int row) {
     WriteFixed2(Profit, row, profit.ToSingle());
 }
 
-void RowEvaluator::SetDefault(int col, int row) {
+void ReferenceRowEvaluator::SetDefault(int col, int row) {
     if (grid_.Cell(col, row).empty()) grid_.SetCell(col, row, "0");
 }
 
-void RowEvaluator::WriteTotal(int row, PositionColumn total, std::string_view priceText, std::string_view sharesText) {
+void ReferenceRowEvaluator::WriteTotal(int row, PositionColumn total, std::string_view priceText,
+                                       std::string_view sharesText) {
     At(total == BuyTotal ? Buy : Sell, FailedCell::Cause::NotANumber);
     const Variant price(price_(priceText));
     At(Shares, FailedCell::Cause::NotANumber);
@@ -100,7 +101,7 @@ void RowEvaluator::WriteTotal(int row, PositionColumn total, std::string_view pr
     WriteText(total, row, result);
 }
 
-void RowEvaluator::WriteText(int col, int row, const Variant& value) {
+void ReferenceRowEvaluator::WriteText(int col, int row, const Variant& value) {
     if (value.Kind() != VariantKind::Double) {
         grid_.SetCell(col, row, value.ToText().view());
         return;
@@ -110,13 +111,13 @@ void RowEvaluator::WriteText(int col, int row, const Variant& value) {
     grid_.SetCell(col, row, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
-void RowEvaluator::WriteFixed2(int col, int row, float value) {
+void ReferenceRowEvaluator::WriteFixed2(int col, int row, float value) {
     char buffer[NumberTextBufferSize];
     const char* end = FormatFixed2(value, buffer);
     grid_.SetCell(col, row, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
-Variant RowEvaluator::ProfitOf(const GridStore::RowTexts& texts, int resultCol) {
+Variant ReferenceRowEvaluator::ProfitOf(const GridStore::RowTexts& texts, int resultCol) {
     At(BuyTotal, FailedCell::Cause::NotANumber);
     const Variant buyTotal(buyTotal_(texts[BuyTotal]));
     At(SellTotal, FailedCell::Cause::NotANumber);
@@ -125,7 +126,7 @@ Variant RowEvaluator::ProfitOf(const GridStore::RowTexts& texts, int resultCol) 
     return sellTotal - buyTotal;
 }
 
-Variant RowEvaluator::PercentFromCells(int row) {
+Variant ReferenceRowEvaluator::PercentFromCells(int row) {
     const GridStore::RowTexts texts = grid_.RowCells(row);
     const Variant profit = ProfitOf(texts, ProfitPercent);
     const Variant scaled = profit * Variant(100);
