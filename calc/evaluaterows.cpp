@@ -1,6 +1,6 @@
 #include "calc/evaluaterows.h"
 
-#include "calc/quietrowevaluator.h"
+#include "calc/rowevaluator.h"
 #include "calc/rowsahead.h"
 #include "grid/gridstore.h"
 
@@ -15,7 +15,7 @@ void EvaluateRows(GridStore& grid, const AnsiString& commission) {
     // grid's rows are shared with a second thread when the process may run on
     // a second CPU.
     GridStore::Batch batch(grid);
-    QuietRowEvaluator evaluator(grid, commission);
+    RowEvaluator evaluator(grid, commission);
     int row = 1;
     // No observer hears a write inside the batch, so nothing changes the row
     // count meanwhile.

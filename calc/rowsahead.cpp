@@ -35,7 +35,7 @@ RowsAhead::~RowsAhead() {
     thread_.join();
 }
 
-void RowsAhead::WriteAll(GridStore& grid, QuietRowEvaluator& evaluator) {
+void RowsAhead::WriteAll(GridStore& grid, RowEvaluator& evaluator) {
     for (int c = 0; c < count_; ++c) {
         Chunk& chunk = chunks_[static_cast<std::size_t>(c)];
         if (!Claim(chunk, Front)) {
@@ -55,7 +55,7 @@ bool RowsAhead::Claim(Chunk& chunk, Owner owner) {
 }
 
 void RowsAhead::Work() {
-    QuietRowEvaluator evaluator(grid_, commission_);
+    RowEvaluator evaluator(grid_, commission_);
     for (int c = count_ - 1; c >= 0 && !stop_.load(std::memory_order_relaxed); --c) {
         Chunk& chunk = chunks_[static_cast<std::size_t>(c)];
         // The front has come this far: the rest is its own.
@@ -75,7 +75,7 @@ void RowsAhead::Work() {
     }
 }
 
-bool RowsAhead::Record(QuietRowEvaluator& evaluator, int c, Chunk& chunk) const {
+bool RowsAhead::Record(RowEvaluator& evaluator, int c, Chunk& chunk) const {
     chunk.results.reserve(static_cast<std::size_t>(End(c) - First(c)) * 40);
     for (int row = First(c); row < End(c); ++row) {
         try {
@@ -91,7 +91,7 @@ bool RowsAhead::Record(QuietRowEvaluator& evaluator, int c, Chunk& chunk) const 
     return true;
 }
 
-void RowsAhead::Append(std::string& results, const QuietRowEvaluator& evaluator) {
+void RowsAhead::Append(std::string& results, const RowEvaluator& evaluator) {
     const unsigned written = evaluator.Written();
     results.push_back(static_cast<char>(written));
     for (int col = 0; col < GridStore::ColCount; ++col) {

@@ -2,7 +2,7 @@
 
 #include "calc/ansistring.h"
 #include "calc/numbertext.h"
-#include "calc/quietrowevaluator.h"
+#include "calc/rowevaluator.h"
 #include "grid/gridstore.h"
 
 #include <algorithm>
@@ -44,7 +44,7 @@ public:
 
     // Writes the rows in order; throws the first failure after its row's
     // writes, as the rows evaluated one after another would.
-    void WriteAll(GridStore& grid, QuietRowEvaluator& evaluator);
+    void WriteAll(GridStore& grid, RowEvaluator& evaluator);
 
 private:
     enum Owner { Unclaimed, Front, Back };
@@ -70,8 +70,8 @@ private:
     void Work();
 
     // False when a row failed: it is the chunk's last.
-    bool Record(QuietRowEvaluator& evaluator, int c, Chunk& chunk) const;
-    static void Append(std::string& results, const QuietRowEvaluator& evaluator);
+    bool Record(RowEvaluator& evaluator, int c, Chunk& chunk) const;
+    static void Append(std::string& results, const RowEvaluator& evaluator);
     void Replay(GridStore& grid, int c, Chunk& chunk) const;
 
     const GridStore& grid_;

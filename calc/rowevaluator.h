@@ -9,15 +9,16 @@
 #include <optional>
 #include <string_view>
 
-// The steps of RowEvaluator where no observer hears each write (none is set, or a batch
-// is open): then only the texts a row ends with, or holds at a failure, can be
-// seen, so a row is worked out on its own texts and written once. Every
-// number still comes from the text it is read from, in the order the steps
-// above read them, so each failure happens at the same step; a figure read
-// again from an unchanged text is the number it gave before.
-class QuietRowEvaluator {
+// The row evaluation's steps for a grid whose observer hears no single write
+// (EvaluateRows keeps a batch open): only the texts a row ends with, or holds
+// at a failure, can be seen, so a row is worked out on its own texts and
+// written once. Every number still comes from the text it is read from, in
+// the order the rules read them (tests/reference holds them write by write),
+// so each failure happens at the same step; a figure read again from an
+// unchanged text is the number it gave before.
+class RowEvaluator {
 public:
-    QuietRowEvaluator(const GridStore& grid, const AnsiString& commission)
+    RowEvaluator(const GridStore& grid, const AnsiString& commission)
         : grid_(grid), commissionText_(commission.view()) {}
 
     // Works `row` out without writing it: Texts() and Written() then hold
@@ -72,4 +73,4 @@ private:
 };
 
 // Evaluates `row` and writes what it ends with, also when it fails.
-void EvaluateAndWrite(GridStore& grid, QuietRowEvaluator& evaluator, int row);
+void EvaluateAndWrite(GridStore& grid, RowEvaluator& evaluator, int row);

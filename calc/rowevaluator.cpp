@@ -1,4 +1,4 @@
-#include "calc/quietrowevaluator.h"
+#include "calc/rowevaluator.h"
 
 #include "calc/checkedfloat.h"
 #include "calc/conversionservice.h"
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <optional>
 
-void QuietRowEvaluator::Evaluate(int row) {
+void RowEvaluator::Evaluate(int row) {
     texts_ = grid_.RowCells(row);
     written_ = 0;
     pending_ = 0;
@@ -28,7 +28,7 @@ void QuietRowEvaluator::Evaluate(int row) {
     }
 }
 
-void QuietRowEvaluator::Steps() {
+void RowEvaluator::Steps() {
     for (const int col : {Shares, Buy, Sell})
         if (texts_[col].empty()) Write(col, "0");
     // The shares text is read once per total; it cannot change in between.
@@ -72,19 +72,19 @@ void QuietRowEvaluator::Steps() {
     WriteFixed2(Profit, CastToSingle(profit));
 }
 
-void QuietRowEvaluator::Write(int col, std::string_view text) {
+void RowEvaluator::Write(int col, std::string_view text) {
     texts_[col] = text;
     written_ |= 1u << col;
     pending_ &= ~(1u << col);
 }
 
-void QuietRowEvaluator::PendNumber(int col, double value) {
+void RowEvaluator::PendNumber(int col, double value) {
     pendingValues_[col] = value;
     pending_ |= 1u << col;
     written_ |= 1u << col;
 }
 
-void QuietRowEvaluator::WriteTotal(PositionColumn total, std::string_view priceText) {
+void RowEvaluator::WriteTotal(PositionColumn total, std::string_view priceText) {
     At(total == BuyTotal ? Buy : Sell, FailedCell::Cause::NotANumber);
     const double price = TextViewToNumber(priceText);
     At(Shares, FailedCell::Cause::NotANumber);
@@ -103,19 +103,19 @@ void QuietRowEvaluator::WriteTotal(PositionColumn total, std::string_view priceT
     Write(total, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
-void QuietRowEvaluator::WriteNumber(int col, double value) {
+void RowEvaluator::WriteNumber(int col, double value) {
     char* buffer = buffers_[col];
     const char* end = NumberToText(value, buffer);
     Write(col, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
-void QuietRowEvaluator::WriteFixed2(int col, float value) {
+void RowEvaluator::WriteFixed2(int col, float value) {
     char* buffer = buffers_[col];
     const char* end = FormatFixed2(value, buffer);
     Write(col, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
-double QuietRowEvaluator::ProfitFromTotals() {
+double RowEvaluator::ProfitFromTotals() {
     At(BuyTotal, FailedCell::Cause::NotANumber);
     if (!buyTotal_) buyTotal_ = TextViewToNumber(texts_[BuyTotal]);
     At(SellTotal, FailedCell::Cause::NotANumber);
@@ -124,13 +124,13 @@ double QuietRowEvaluator::ProfitFromTotals() {
     return NarrowToDouble(CheckedSubtract(*sellTotal_, *buyTotal_));
 }
 
-double QuietRowEvaluator::PercentFromTotals(double profit) {
+double RowEvaluator::PercentFromTotals(double profit) {
     At(ProfitPercent, FailedCell::Cause::Result);
     const double scaled = NarrowToDouble(CheckedMultiply(profit, 100.0L));
     return NarrowToDouble(CheckedDivide(scaled, *buyTotal_));
 }
 
-void EvaluateAndWrite(GridStore& grid, QuietRowEvaluator& evaluator, int row) {
+void EvaluateAndWrite(GridStore& grid, RowEvaluator& evaluator, int row) {
     try {
         evaluator.Evaluate(row);
     } catch (...) {
