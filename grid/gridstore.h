@@ -82,9 +82,6 @@ public:
         GridStore& grid_;
     };
 
-    // True when an observer hears of each write as it is made: no Batch open.
-    bool HearsEachWrite() const { return observer_ != nullptr && batchDepth_ == 0; }
-
 private:
     class Row {
     public:
