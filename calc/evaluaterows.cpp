@@ -1,5 +1,6 @@
 #include "calc/evaluaterows.h"
 
+#include "calc/numberformatsettings.h"
 #include "calc/rowevaluator.h"
 #include "calc/rowsahead.h"
 #include "grid/gridstore.h"
@@ -15,7 +16,9 @@ void EvaluateRows(GridStore& grid, const AnsiString& commission) {
     // grid's rows are shared with a second thread when the process may run on
     // a second CPU.
     GridStore::Batch batch(grid);
-    RowEvaluator evaluator(grid, commission);
+    // Read once: both threads work with this copy.
+    const NumberFormatSettings settings = NumberFormatSettings::Current();
+    RowEvaluator evaluator(grid, commission, settings);
     int row = 1;
     // No observer hears a write inside the batch, so nothing changes the row
     // count meanwhile.
@@ -23,7 +26,7 @@ void EvaluateRows(GridStore& grid, const AnsiString& commission) {
     if (aheadEnd - row >= RowsAhead::MinChunks * RowsAhead::ChunkRows && RowsAhead::AllowedCpus() > 1) {
         std::optional<RowsAhead> ahead;
         try {
-            ahead.emplace(grid, commission, row, aheadEnd);
+            ahead.emplace(grid, commission, settings, row, aheadEnd);
         } catch (const std::system_error&) {
             // No thread to be had: one does all the rows.
         }

@@ -44,12 +44,12 @@ void RowEvaluator::Steps() {
         const int longer = std::max(buy.Length(), sell.Length());
         for (int p = 1; p <= longer; ++p) {
             At(Buy, FailedCell::Cause::NotAPrice);
-            if (auto price = ScanPricePosition(buy, p, buyState)) {
+            if (auto price = ScanPricePosition(buy, p, buyState, settings_)) {
                 WriteTotal(BuyTotal, price->view());
                 buyPlain = false;
             }
             At(Sell, FailedCell::Cause::NotAPrice);
-            if (auto price = ScanPricePosition(sell, p, sellState)) {
+            if (auto price = ScanPricePosition(sell, p, sellState, settings_)) {
                 WriteTotal(SellTotal, price->view());
                 sellPlain = false;
             }
@@ -86,40 +86,40 @@ void RowEvaluator::PendNumber(int col, double value) {
 
 void RowEvaluator::WriteTotal(PositionColumn total, std::string_view priceText) {
     At(total == BuyTotal ? Buy : Sell, FailedCell::Cause::NotANumber);
-    const double price = TextViewToNumber(priceText);
+    const double price = TextViewToNumber(priceText, settings_);
     At(Shares, FailedCell::Cause::NotANumber);
-    if (!shares_) shares_ = TextViewToNumber(texts_[Shares]);
+    if (!shares_) shares_ = TextViewToNumber(texts_[Shares], settings_);
     At(total, FailedCell::Cause::Result);
     const double cost = NarrowToDouble(CheckedMultiply(*shares_, price));
     At(FailedCell::Commission, FailedCell::Cause::NotANumber);
-    if (!commission_) commission_ = TextViewToNumber(commissionText_);
+    if (!commission_) commission_ = TextViewToNumber(commissionText_, settings_);
     At(total, FailedCell::Cause::Result);
     const double result = total == BuyTotal ? NarrowToDouble(CheckedAdd(cost, *commission_))
                                             : NarrowToDouble(CheckedSubtract(cost, *commission_));
     // What the profit steps read back is the total as its text says;
     // mostly known from the digits, otherwise read when it is needed.
     char* buffer = buffers_[total];
-    const char* end = NumberToText(result, buffer, total == BuyTotal ? buyTotal_ : sellTotal_);
+    const char* end = NumberToText(result, buffer, total == BuyTotal ? buyTotal_ : sellTotal_, settings_);
     Write(total, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
 void RowEvaluator::WriteNumber(int col, double value) {
     char* buffer = buffers_[col];
-    const char* end = NumberToText(value, buffer);
+    const char* end = NumberToText(value, buffer, settings_);
     Write(col, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
 void RowEvaluator::WriteFixed2(int col, float value) {
     char* buffer = buffers_[col];
-    const char* end = FormatFixed2(value, buffer);
+    const char* end = FormatFixed2(value, buffer, settings_);
     Write(col, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
 double RowEvaluator::ProfitFromTotals() {
     At(BuyTotal, FailedCell::Cause::NotANumber);
-    if (!buyTotal_) buyTotal_ = TextViewToNumber(texts_[BuyTotal]);
+    if (!buyTotal_) buyTotal_ = TextViewToNumber(texts_[BuyTotal], settings_);
     At(SellTotal, FailedCell::Cause::NotANumber);
-    if (!sellTotal_) sellTotal_ = TextViewToNumber(texts_[SellTotal]);
+    if (!sellTotal_) sellTotal_ = TextViewToNumber(texts_[SellTotal], settings_);
     At(Profit, FailedCell::Cause::Result);
     return NarrowToDouble(CheckedSubtract(*sellTotal_, *buyTotal_));
 }

@@ -2,6 +2,7 @@
 
 #include "calc/ansistring.h"
 #include "calc/failedcell.h"
+#include "calc/numberformatsettings.h"
 #include "calc/numbertext.h"
 #include "calc/positioncolumn.h"
 #include "grid/gridstore.h"
@@ -18,8 +19,10 @@
 // unchanged text is the number it gave before.
 class RowEvaluator {
 public:
-    RowEvaluator(const GridStore& grid, const AnsiString& commission)
-        : grid_(grid), commissionText_(commission.view()) {}
+    // The separators are a value of the run's own: the second thread reads
+    // no process-wide setting.
+    RowEvaluator(const GridStore& grid, const AnsiString& commission, const NumberFormatSettings& settings)
+        : grid_(grid), commissionText_(commission.view()), settings_(settings) {}
 
     // Works `row` out without writing it: Texts() and Written() then hold
     // what it ends with, or holds at the failure that is rethrown, which
@@ -55,6 +58,7 @@ private:
 
     const GridStore& grid_;
     std::string_view commissionText_;
+    const NumberFormatSettings settings_;
     GridStore::RowTexts texts_{};
     unsigned written_ = 0;
     int at_ = 0;

@@ -21,9 +21,11 @@ int RowsAhead::AllowedCpus() {
     return static_cast<int>(std::thread::hardware_concurrency());
 }
 
-RowsAhead::RowsAhead(const GridStore& grid, const AnsiString& commission, int first, int end)
+RowsAhead::RowsAhead(const GridStore& grid, const AnsiString& commission, const NumberFormatSettings& settings,
+                     int first, int end)
     : grid_(grid),
       commission_(commission),
+      settings_(settings),
       first_(first),
       end_(end),
       count_((end - first + ChunkRows - 1) / ChunkRows),
@@ -55,7 +57,7 @@ bool RowsAhead::Claim(Chunk& chunk, Owner owner) {
 }
 
 void RowsAhead::Work() {
-    RowEvaluator evaluator(grid_, commission_);
+    RowEvaluator evaluator(grid_, commission_, settings_);
     for (int c = count_ - 1; c >= 0 && !stop_.load(std::memory_order_relaxed); --c) {
         Chunk& chunk = chunks_[static_cast<std::size_t>(c)];
         // The front has come this far: the rest is its own.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calc/ansistring.h"
+#include "calc/numberformatsettings.h"
 #include "calc/numbertext.h"
 #include "calc/rowevaluator.h"
 #include "grid/gridstore.h"
@@ -36,8 +37,10 @@ public:
     static int AllowedCpus();
 
     // Starts the second thread on rows first..end-1, which must be stored
-    // rows; throws std::system_error when no thread can be had.
-    RowsAhead(const GridStore& grid, const AnsiString& commission, int first, int end);
+    // rows, evaluated under `settings`; throws std::system_error when no
+    // thread can be had.
+    RowsAhead(const GridStore& grid, const AnsiString& commission, const NumberFormatSettings& settings, int first,
+              int end);
     ~RowsAhead();
     RowsAhead(const RowsAhead&) = delete;
     RowsAhead& operator=(const RowsAhead&) = delete;
@@ -76,6 +79,7 @@ private:
 
     const GridStore& grid_;
     const AnsiString& commission_;
+    const NumberFormatSettings settings_;
     const int first_;
     const int end_;
     const int count_;
