@@ -3,6 +3,7 @@
 #include "grid/changedcells.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,21 @@ class GridObserver;
 // A million positions must fit in little more than their file size, so a row
 // is one heap block holding its eight texts, each behind a varint length,
 // instead of eight separately allocated strings.
+//
+// Threads. The store has no lock: one thread owns it and makes every change.
+// While a SharedReading is registered, one more thread may call Cell and
+// RowCells, and nothing else, on stored rows (below StoredRows()) that the
+// owner leaves alone meanwhile. The owner may meanwhile write cells of other
+// stored rows (SetCell, SetRowCells, SetCells): a write changes or replaces
+// only its own row's block, never the table of rows, whose one vector is
+// reallocated only when it grows or a row is put in or taken out. So the
+// owner must not write a row at or beyond StoredRows() (that grows the
+// table), put a row in or take one out (that moves the rows), nor move a
+// column (that rewrites every row); debug builds assert it. The row count,
+// batches and the observer are the owner's alone; the reader reads none of
+// them. The reader sees what the owner wrote before it started only through
+// the start of its thread, and the owner sees nothing of the reader's but
+// what it hands over itself.
 class GridStore {
 public:
     static constexpr int ColCount = 8;
@@ -58,6 +74,21 @@ public:
 
     // Rows that hold any text, shown or hidden (one past the last written row).
     int StoredRows() const { return static_cast<int>(rows_.size()); }
+
+    // For as long as it lives, another thread may read stored rows (see
+    // Threads above); it does not itself start or synchronise anything.
+    class SharedReading {
+    public:
+        explicit SharedReading(const GridStore& grid) : grid_(grid) {
+            grid_.readers_.fetch_add(1, std::memory_order_relaxed);
+        }
+        ~SharedReading() { grid_.readers_.fetch_sub(1, std::memory_order_relaxed); }
+        SharedReading(const SharedReading&) = delete;
+        SharedReading& operator=(const SharedReading&) = delete;
+
+    private:
+        const GridStore& grid_;
+    };
 
     void SetObserver(GridObserver* observer) { observer_ = observer; }
 
@@ -110,11 +141,15 @@ private:
 
     Row& StoredRow(int row);
     static void CheckCell(int col, int row);
+    // Debug builds: the table of rows stays put while a reader is registered.
+    void AssertTableStays() const;
     void Flush();
 
     std::vector<Row> rows_;
     int rowCount_;
     GridObserver* observer_ = nullptr;
+
+    mutable std::atomic<int> readers_{0};
 
     int batchDepth_ = 0;
     ChangedCells changed_;
