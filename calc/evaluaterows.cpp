@@ -9,7 +9,9 @@
 #include <optional>
 #include <system_error>
 
-void EvaluateRows(GridStore& grid, const AnsiString& commission) {
+void EvaluateRows(GridStore& grid, const AnsiString& commission) { EvaluateRows(grid, commission, {}); }
+
+void EvaluateRows(GridStore& grid, const AnsiString& commission, const RowsAheadParameters& sharing) {
     // An observer hears the run once, when the outermost batch closes: only
     // the texts a row ends with, or holds at a failure, can be seen, so each
     // row is worked out on its own texts and written at once, and a large
@@ -23,10 +25,11 @@ void EvaluateRows(GridStore& grid, const AnsiString& commission) {
     // No observer hears a write inside the batch, so nothing changes the row
     // count meanwhile.
     const int aheadEnd = std::min(grid.RowCount(), grid.StoredRows());
-    if (aheadEnd - row >= RowsAhead::MinChunks * RowsAhead::ChunkRows && RowsAhead::AllowedCpus() > 1) {
+    const long long sharedRows = static_cast<long long>(sharing.minChunks) * sharing.chunkRows;
+    if (aheadEnd - row >= sharedRows && (sharing.minCpus <= 1 || RowsAhead::AllowedCpus() >= sharing.minCpus)) {
         std::optional<RowsAhead> ahead;
         try {
-            ahead.emplace(grid, commission, settings, row, aheadEnd);
+            ahead.emplace(grid, commission, settings, row, aheadEnd, sharing);
         } catch (const std::system_error&) {
             // No thread to be had: one does all the rows.
         }

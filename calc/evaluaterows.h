@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calc/ansistring.h"
+#include "calc/rowsaheadparameters.h"
 
 class GridStore;
 
@@ -12,3 +13,5 @@ class GridStore;
 // thread for the time of the call; the texts written and the failure are
 // those of one thread evaluating row after row, write by write.
 void EvaluateRows(GridStore& grid, const AnsiString& commission);
+// The same, sharing the rows with the second thread as `sharing` says.
+void EvaluateRows(GridStore& grid, const AnsiString& commission, const RowsAheadParameters& sharing);

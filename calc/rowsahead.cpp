@@ -22,14 +22,17 @@ int RowsAhead::AllowedCpus() {
 }
 
 RowsAhead::RowsAhead(const GridStore& grid, const AnsiString& commission, const NumberFormatSettings& settings,
-                     int first, int end)
+                     int first, int end, const RowsAheadParameters& parameters)
     : grid_(grid),
       commission_(commission),
       settings_(settings),
+      chunkClaimed_(parameters.chunkClaimed),
+      chunkRows_(std::max(parameters.chunkRows, 1)),
       first_(first),
       end_(end),
-      count_((end - first + ChunkRows - 1) / ChunkRows),
+      count_((end - first + chunkRows_ - 1) / chunkRows_),
       chunks_(std::make_unique<Chunk[]>(static_cast<std::size_t>(count_))),
+      reading_(grid),
       thread_([this] { Work(); }) {}
 
 RowsAhead::~RowsAhead() {
@@ -64,6 +67,7 @@ void RowsAhead::Work() {
         if (!Claim(chunk, Back)) return;
         bool failed = false;
         try {
+            if (chunkClaimed_) chunkClaimed_(c);
             failed = !Record(evaluator, c, chunk);
             chunk.state.store(Recorded, std::memory_order_release);
         } catch (...) {

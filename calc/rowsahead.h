@@ -4,11 +4,13 @@
 #include "calc/numberformatsettings.h"
 #include "calc/numbertext.h"
 #include "calc/rowevaluator.h"
+#include "calc/rowsaheadparameters.h"
 #include "grid/gridstore.h"
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,23 +26,19 @@
 //
 // While both threads run, only rows that are stored already are evaluated:
 // writing those never grows the store's table of rows, which the other thread
-// reads.
+// reads (GridStore's contract for threads).
 class RowsAhead {
 public:
-    static constexpr int ChunkRows = 1024;
-    // Below this the second thread would not pay for its start.
-    static constexpr int MinChunks = 8;
-
     // The CPUs this process may run on now: its affinity mask, not the CPUs
     // online. Pinned to one CPU, the second thread would only take turns with
     // this one and slow the run down.
     static int AllowedCpus();
 
     // Starts the second thread on rows first..end-1, which must be stored
-    // rows, evaluated under `settings`; throws std::system_error when no
-    // thread can be had.
+    // rows, evaluated under `settings` in chunks of parameters.chunkRows;
+    // throws std::system_error when no thread can be had.
     RowsAhead(const GridStore& grid, const AnsiString& commission, const NumberFormatSettings& settings, int first,
-              int end);
+              int end, const RowsAheadParameters& parameters = {});
     ~RowsAhead();
     RowsAhead(const RowsAhead&) = delete;
     RowsAhead& operator=(const RowsAhead&) = delete;
@@ -66,8 +64,8 @@ private:
         std::atomic<int> state{Working};
     };
 
-    int First(int c) const { return first_ + c * ChunkRows; }
-    int End(int c) const { return std::min(First(c) + ChunkRows, end_); }
+    int First(int c) const { return first_ + c * chunkRows_; }
+    int End(int c) const { return std::min(First(c) + chunkRows_, end_); }
 
     static bool Claim(Chunk& chunk, Owner owner);
     void Work();
@@ -80,10 +78,13 @@ private:
     const GridStore& grid_;
     const AnsiString& commission_;
     const NumberFormatSettings settings_;
+    const std::function<void(int)> chunkClaimed_;
+    const int chunkRows_;
     const int first_;
     const int end_;
     const int count_;
     std::unique_ptr<Chunk[]> chunks_;
+    const GridStore::SharedReading reading_;
     std::atomic<bool> stop_{false};
     std::thread thread_;  // last: it starts once everything above is set
 };

@@ -79,8 +79,7 @@ struct Failure {
 };
 
 // How `evaluate` (EvaluateRows or the reference) ended on the grid.
-template <class Evaluate>
-Failure Run(Evaluate evaluate, GridStore& grid, const AnsiString& commission) {
+Failure Run(void (*evaluate)(GridStore&, const AnsiString&), GridStore& grid, const AnsiString& commission) {
     try {
         evaluate(grid, commission);
         return {};

@@ -42,7 +42,12 @@ void Run(benchmark::State& state, bool heard) {
     grid.SetCell(4, 1, "13");
     Listener listener;
     if (heard) grid.SetObserver(&listener);
-    for (auto _ : state) (heard ? ReferenceEvaluateRows : EvaluateRows)(grid, Commission);
+    for (auto _ : state) {
+        if (heard)
+            ReferenceEvaluateRows(grid, Commission);
+        else
+            EvaluateRows(grid, Commission);
+    }
     grid.SetObserver(nullptr);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(buy.size()));
     state.counters["slashes"] = static_cast<double>((buy.size() - 1) / 6);
