@@ -87,8 +87,9 @@ bool AtMostLargestWrittenText(std::uint64_t nineteenDigits, bool truncated) {
 
 double TextToNumber(const AnsiString& text) { return TextViewToNumber(text.view()); }
 
-double TextViewToNumber(std::string_view text) {
-    const NumberFormatSettings& settings = NumberFormatSettings::Current();
+double TextViewToNumber(std::string_view text) { return TextViewToNumber(text, NumberFormatSettings::Current()); }
+
+double TextViewToNumber(std::string_view text, const NumberFormatSettings& settings) {
     const DecimalScanner scanner(VariantGrammar, settings.DecimalSeparator, settings.ThousandSeparator);
     const DecimalScanner::Result number = scanner.Scan(text);
     if (!number.accepted) ThrowConversionFailure();
@@ -111,9 +112,11 @@ AnsiString NumberToText(double value) {
     return FormatGeneralNumber(value);
 }
 
-char* NumberToText(double value, char* buffer) {
+char* NumberToText(double value, char* buffer) { return NumberToText(value, buffer, NumberFormatSettings::Current()); }
+
+char* NumberToText(double value, char* buffer, const NumberFormatSettings& settings) {
     if (!std::isfinite(value)) ThrowConversionFailure();
-    return FormatGeneralNumber(value, buffer);
+    return FormatGeneralNumber(value, buffer, settings);
 }
 
 namespace {
@@ -141,10 +144,14 @@ std::optional<double> ReadBackPlainLayout(const DecimalForm& form, char separato
 }  // namespace
 
 char* NumberToText(double value, char* buffer, std::optional<double>& readBack) {
+    return NumberToText(value, buffer, readBack, NumberFormatSettings::Current());
+}
+
+char* NumberToText(double value, char* buffer, std::optional<double>& readBack, const NumberFormatSettings& settings) {
     if (!std::isfinite(value)) ThrowConversionFailure();
     DecimalForm form;
-    char* const end = FormatGeneralNumber(value, buffer, form);
-    readBack = ReadBackPlainLayout(form, NumberFormatSettings::Current().DecimalSeparator);
+    char* const end = FormatGeneralNumber(value, buffer, form, settings);
+    readBack = ReadBackPlainLayout(form, settings.DecimalSeparator);
     return end;
 }
 

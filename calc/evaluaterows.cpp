@@ -1,6 +1,6 @@
 #include "calc/evaluaterows.h"
 
-#include "calc/quietrowevaluator.h"
+#include "calc/numberformatsettings.h"
 #include "calc/rowevaluator.h"
 #include "calc/rowsahead.h"
 #include "grid/gridstore.h"
@@ -9,20 +9,27 @@
 #include <optional>
 #include <system_error>
 
-namespace {
+void EvaluateRows(GridStore& grid, const AnsiString& commission) { EvaluateRows(grid, commission, {}); }
 
-// Rows that nobody hears written one by one: each is worked out on its own
-// texts and written at once, and a large grid's rows are shared with a second
-// thread when the process may run on a second CPU.
-void EvaluateQuietly(GridStore& grid, const AnsiString& commission) {
-    QuietRowEvaluator evaluator(grid, commission);
+void EvaluateRows(GridStore& grid, const AnsiString& commission, const RowsAheadParameters& sharing) {
+    // An observer hears the run once, when the outermost batch closes: only
+    // the texts a row ends with, or holds at a failure, can be seen, so each
+    // row is worked out on its own texts and written at once, and a large
+    // grid's rows are shared with a second thread when the process may run on
+    // a second CPU.
+    GridStore::Batch batch(grid);
+    // Read once: both threads work with this copy.
+    const NumberFormatSettings settings = NumberFormatSettings::Current();
+    RowEvaluator evaluator(grid, commission, settings);
     int row = 1;
-    // No observer hears a write, so nothing changes the row count meanwhile.
+    // No observer hears a write inside the batch, so nothing changes the row
+    // count meanwhile.
     const int aheadEnd = std::min(grid.RowCount(), grid.StoredRows());
-    if (aheadEnd - row >= RowsAhead::MinChunks * RowsAhead::ChunkRows && RowsAhead::AllowedCpus() > 1) {
+    const long long sharedRows = static_cast<long long>(sharing.minChunks) * sharing.chunkRows;
+    if (aheadEnd - row >= sharedRows && (sharing.minCpus <= 1 || RowsAhead::AllowedCpus() >= sharing.minCpus)) {
         std::optional<RowsAhead> ahead;
         try {
-            ahead.emplace(grid, commission, row, aheadEnd);
+            ahead.emplace(grid, commission, settings, row, aheadEnd, sharing);
         } catch (const std::system_error&) {
             // No thread to be had: one does all the rows.
         }
@@ -32,17 +39,4 @@ void EvaluateQuietly(GridStore& grid, const AnsiString& commission) {
         }
     }
     for (; row < grid.RowCount(); ++row) EvaluateAndWrite(grid, evaluator, row);
-}
-
-}  // namespace
-
-void EvaluateRows(GridStore& grid, const AnsiString& commission) {
-    if (grid.HearsEachWrite()) {
-        // An observer may read or change the grid at every write: the steps
-        // run against the grid itself.
-        RowEvaluator evaluator(grid, commission);
-        for (int row = 1; row < grid.RowCount(); ++row) evaluator.Evaluate(row);
-        return;
-    }
-    EvaluateQuietly(grid, commission);
 }

@@ -121,8 +121,9 @@ char* WriteGeneralLayout(const DecimalForm& form, int precision, char separator,
 
 }  // namespace
 
-long double ParseDecimalText(const AnsiString& text) {
-    const NumberFormatSettings& settings = NumberFormatSettings::Current();
+long double ParseDecimalText(const AnsiString& text) { return ParseDecimalText(text, NumberFormatSettings::Current()); }
+
+long double ParseDecimalText(const AnsiString& text, const NumberFormatSettings& settings) {
     const DecimalScanner scanner(StrictGrammar, settings.DecimalSeparator, settings.ThousandSeparator);
     const DecimalScanner::Result number = scanner.Scan(text.view());
     if (!number.accepted) Reject(text);
@@ -151,31 +152,21 @@ inline char* WriteSpecial(long double x, char* out) {
     return nullptr;
 }
 
-}  // namespace
-
-char* FormatGeneralNumber(long double x, char* buffer) {
+// Each public form below gets a body of its own: one forwarding to another
+// is split by the compiler into a check and a call, which costs the
+// evaluation several per cent.
+[[gnu::always_inline]] inline char* WriteGeneral(long double x, char* buffer, char separator) {
     if (char* end = WriteSpecial(x, buffer)) return end;
-    // Not through the overload below: a form handed out by reference lives
-    // in memory, which costs this, the common way, half as much again.
+    // Not through the FormatGeneralNumber that hands out its form: a form
+    // handed out by reference lives in memory, which costs this, the common
+    // way, half as much again.
     const DecimalForm form = MakeDecimalForm(x, 15, 9999);
-    return WriteGeneralLayout(form, 15, NumberFormatSettings::Current().DecimalSeparator, buffer);
+    return WriteGeneralLayout(form, 15, separator, buffer);
 }
 
-char* FormatGeneralNumber(long double x, char* buffer, DecimalForm& form) {
-    form = MakeDecimalForm(x, 15, 9999);
-    return WriteGeneralLayout(form, 15, NumberFormatSettings::Current().DecimalSeparator, buffer);
-}
-
-AnsiString FormatGeneralNumber(long double x) {
-    char buffer[FormatBufferSize];
-    const char* end = FormatGeneralNumber(x, buffer);
-    return AnsiString(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
-}
-
-char* FormatFixed2(long double x, char* buffer) {
+[[gnu::always_inline]] inline char* WriteFixed2(long double x, char* buffer, char separator) {
     if (char* end = WriteSpecial(x, buffer)) return end;
     const DecimalForm form = MakeDecimalForm(x, 8, 2);
-    const char separator = NumberFormatSettings::Current().DecimalSeparator;
     char* out = buffer;
     if (form.Exponent > 8) {
         out = WriteGeneralLayout(form, 8, separator, out);
@@ -199,6 +190,37 @@ char* FormatFixed2(long double x, char* buffer) {
         out = Copy(out, next, 2 - leadingZeros);
     }
     return out;
+}
+
+}  // namespace
+
+char* FormatGeneralNumber(long double x, char* buffer) {
+    return WriteGeneral(x, buffer, NumberFormatSettings::Current().DecimalSeparator);
+}
+
+char* FormatGeneralNumber(long double x, char* buffer, const NumberFormatSettings& settings) {
+    return WriteGeneral(x, buffer, settings.DecimalSeparator);
+}
+
+char* FormatGeneralNumber(long double x, char* buffer, DecimalForm& form, const NumberFormatSettings& settings) {
+    form = MakeDecimalForm(x, 15, 9999);
+    return WriteGeneralLayout(form, 15, settings.DecimalSeparator, buffer);
+}
+
+AnsiString FormatGeneralNumber(long double x) { return FormatGeneralNumber(x, NumberFormatSettings::Current()); }
+
+AnsiString FormatGeneralNumber(long double x, const NumberFormatSettings& settings) {
+    char buffer[FormatBufferSize];
+    const char* end = FormatGeneralNumber(x, buffer, settings);
+    return AnsiString(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+}
+
+char* FormatFixed2(long double x, char* buffer) {
+    return WriteFixed2(x, buffer, NumberFormatSettings::Current().DecimalSeparator);
+}
+
+char* FormatFixed2(long double x, char* buffer, const NumberFormatSettings& settings) {
+    return WriteFixed2(x, buffer, settings.DecimalSeparator);
 }
 
 AnsiString FormatFixed2(long double x) {

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-AnsiString ParsePriceNotation(const AnsiString& text, int slash, int lastBlank) {
+AnsiString ParsePriceNotation(const AnsiString& text, int slash, int lastBlank, const NumberFormatSettings& settings) {
     // Everything before the last blank is the whole part of every slash after
     // it, so it is looked at in place and copied only to be converted. That
     // conversion fails once the part holds an earlier fraction (a slash is
@@ -19,13 +19,13 @@ AnsiString ParsePriceNotation(const AnsiString& text, int slash, int lastBlank) 
     // A text comparison, not a numeric one: the whole part counts only when
     // its first byte is '1' or above, so "-2 1/2" and " 12 3/8" drop it.
     float wholeValue = 0.0f;
-    if (whole >= std::string_view("1")) wholeValue = NarrowToSingle(ParseDecimalText(AnsiString(whole)));
-    const float numeratorValue = NarrowToSingle(ParseDecimalText(numerator));
-    const float denominatorValue = NarrowToSingle(ParseDecimalText(denominator));
+    if (whole >= std::string_view("1")) wholeValue = NarrowToSingle(ParseDecimalText(AnsiString(whole), settings));
+    const float numeratorValue = NarrowToSingle(ParseDecimalText(numerator, settings));
+    const float denominatorValue = NarrowToSingle(ParseDecimalText(denominator, settings));
 
     // 1 / denominator first: a zero denominator fails as a division by zero
     // whatever the numerator.
     const long double price =
         CheckedAdd(CheckedMultiply(CheckedDivide(1.0L, denominatorValue), numeratorValue), wholeValue);
-    return FormatGeneralNumber(NarrowToDouble(price));
+    return FormatGeneralNumber(NarrowToDouble(price), settings);
 }

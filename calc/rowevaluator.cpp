@@ -1,136 +1,141 @@
 #include "calc/rowevaluator.h"
 
+#include "calc/checkedfloat.h"
 #include "calc/conversionservice.h"
 #include "calc/exception.h"
-#include "calc/numbertext.h"
 #include "calc/pricenotation.h"
 
 #include <algorithm>
 #include <optional>
-#include <string>
-
-double RowEvaluator::TextNumber::operator()(std::string_view text) {
-    if (!known_ || text != text_.view()) {
-        known_ = false;
-        text_ = AnsiString(text);
-        value_ = TextToNumber(text_);
-        known_ = true;
-    }
-    return value_;
-}
 
 void RowEvaluator::Evaluate(int row) {
+    texts_ = grid_.RowCells(row);
+    written_ = 0;
+    pending_ = 0;
+    const auto writePending = [this] {
+        for (const int col : {Profit, ProfitPercent})
+            if (pending_ & (1u << col)) WriteNumber(col, pendingValues_[col]);
+    };
     try {
-        Steps(row);
+        Steps();
     } catch (Exception& failure) {
         failure.SetCell({at_, row, cause_});
+        writePending();
+        throw;
+    } catch (...) {
+        writePending();
         throw;
     }
 }
 
-void RowEvaluator::Steps(int row) {
-    SetDefault(Shares, row);
-    SetDefault(Buy, row);
-    SetDefault(Sell, row);
+void RowEvaluator::Steps() {
+    for (const int col : {Shares, Buy, Sell})
+        if (texts_[col].empty()) Write(col, "0");
+    // The shares text is read once per total; it cannot change in between.
+    shares_.reset();
 
     bool buyPlain = true;
     bool sellPlain = true;
-    // Without a slash the scan yields nothing, so most rows skip it.
-    const GridStore::RowTexts inputs = grid_.RowCells(row);
-    if (HasPriceNotation(inputs[Buy]) || HasPriceNotation(inputs[Sell])) {
-        // Copies: a total written during the scan may move the row's texts.
-        buy_ = inputs[Buy];
-        sell_ = inputs[Sell];
-        // Buy and Sell are scanned side by side, Buy first at each
-        // position, so a slash in either text writes its total in the
-        // order of the positions.
+    if (HasPriceNotation(texts_[Buy]) || HasPriceNotation(texts_[Sell])) {
+        const AnsiString buy(texts_[Buy]);
+        const AnsiString sell(texts_[Sell]);
         PriceScanState buyState;
         PriceScanState sellState;
-        const int longer = std::max(buy_.Length(), sell_.Length());
+        const int longer = std::max(buy.Length(), sell.Length());
         for (int p = 1; p <= longer; ++p) {
             At(Buy, FailedCell::Cause::NotAPrice);
-            if (auto price = ScanPricePosition(buy_, p, buyState)) {
-                WriteTotal(row, BuyTotal, price->view(), grid_.Cell(Shares, row));
+            if (auto price = ScanPricePosition(buy, p, buyState, settings_)) {
+                WriteTotal(BuyTotal, price->view());
                 buyPlain = false;
             }
             At(Sell, FailedCell::Cause::NotAPrice);
-            if (auto price = ScanPricePosition(sell_, p, sellState)) {
-                WriteTotal(row, SellTotal, price->view(), grid_.Cell(Shares, row));
+            if (auto price = ScanPricePosition(sell, p, sellState, settings_)) {
+                WriteTotal(SellTotal, price->view());
                 sellPlain = false;
             }
         }
     }
-    if (buyPlain) {
-        const GridStore::RowTexts texts = grid_.RowCells(row);
-        WriteTotal(row, BuyTotal, texts[Buy], texts[Shares]);
-    }
-    if (sellPlain) {
-        const GridStore::RowTexts texts = grid_.RowCells(row);
-        WriteTotal(row, SellTotal, texts[Sell], texts[Shares]);
-    }
+    if (buyPlain) WriteTotal(BuyTotal, texts_[Buy]);
+    if (sellPlain) WriteTotal(SellTotal, texts_[Sell]);
 
-    // Each figure is written twice: first as the double's text, then
-    // rounded to single precision with two decimals, the percent before
-    // the profit.
-    WriteText(Profit, row, ProfitFromCells(row));
-    WriteText(ProfitPercent, row, PercentFromCells(row));
-    const Variant percent = PercentFromCells(row);
+    // The double's texts of the profit and the percent are written over
+    // by their two-decimal texts unless a step in between fails, so they
+    // are formatted only then. Formatting a finite double cannot fail,
+    // and the checked arithmetic gives only finite ones.
+    const double profit = ProfitFromTotals();
+    PendNumber(Profit, profit);
+    const double percent = PercentFromTotals(profit);
+    PendNumber(ProfitPercent, percent);
     At(ProfitPercent, FailedCell::Cause::Result);
-    WriteFixed2(ProfitPercent, row, percent.ToSingle());
-    const Variant profit = ProfitFromCells(row);
+    WriteFixed2(ProfitPercent, CastToSingle(percent));
     At(Profit, FailedCell::Cause::Result);
-    WriteFixed2(Profit, row, profit.ToSingle());
+    WriteFixed2(Profit, CastToSingle(profit));
 }
 
-void RowEvaluator::SetDefault(int col, int row) {
-    if (grid_.Cell(col, row).empty()) grid_.SetCell(col, row, "0");
+void RowEvaluator::Write(int col, std::string_view text) {
+    texts_[col] = text;
+    written_ |= 1u << col;
+    pending_ &= ~(1u << col);
 }
 
-void RowEvaluator::WriteTotal(int row, PositionColumn total, std::string_view priceText, std::string_view sharesText) {
+void RowEvaluator::PendNumber(int col, double value) {
+    pendingValues_[col] = value;
+    pending_ |= 1u << col;
+    written_ |= 1u << col;
+}
+
+void RowEvaluator::WriteTotal(PositionColumn total, std::string_view priceText) {
     At(total == BuyTotal ? Buy : Sell, FailedCell::Cause::NotANumber);
-    const Variant price(price_(priceText));
+    const double price = TextViewToNumber(priceText, settings_);
     At(Shares, FailedCell::Cause::NotANumber);
-    const Variant shares(shares_(sharesText));
+    if (!shares_) shares_ = TextViewToNumber(texts_[Shares], settings_);
     At(total, FailedCell::Cause::Result);
-    const Variant cost = shares * price;
+    const double cost = NarrowToDouble(CheckedMultiply(*shares_, price));
     At(FailedCell::Commission, FailedCell::Cause::NotANumber);
-    const Variant commission(commission_(commissionText_));
+    if (!commission_) commission_ = TextViewToNumber(commissionText_, settings_);
     At(total, FailedCell::Cause::Result);
-    const Variant result = total == BuyTotal ? cost + commission : cost - commission;
-    WriteText(total, row, result);
+    const double result = total == BuyTotal ? NarrowToDouble(CheckedAdd(cost, *commission_))
+                                            : NarrowToDouble(CheckedSubtract(cost, *commission_));
+    // What the profit steps read back is the total as its text says;
+    // mostly known from the digits, otherwise read when it is needed.
+    char* buffer = buffers_[total];
+    const char* end = NumberToText(result, buffer, total == BuyTotal ? buyTotal_ : sellTotal_, settings_);
+    Write(total, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
-void RowEvaluator::WriteText(int col, int row, const Variant& value) {
-    if (value.Kind() != VariantKind::Double) {
-        grid_.SetCell(col, row, value.ToText().view());
-        return;
-    }
-    char buffer[NumberTextBufferSize];
-    const char* end = NumberToText(value.AsDouble(), buffer);
-    grid_.SetCell(col, row, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+void RowEvaluator::WriteNumber(int col, double value) {
+    char* buffer = buffers_[col];
+    const char* end = NumberToText(value, buffer, settings_);
+    Write(col, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
-void RowEvaluator::WriteFixed2(int col, int row, float value) {
-    char buffer[NumberTextBufferSize];
-    const char* end = FormatFixed2(value, buffer);
-    grid_.SetCell(col, row, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+void RowEvaluator::WriteFixed2(int col, float value) {
+    char* buffer = buffers_[col];
+    const char* end = FormatFixed2(value, buffer, settings_);
+    Write(col, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
-Variant RowEvaluator::ProfitOf(const GridStore::RowTexts& texts, int resultCol) {
+double RowEvaluator::ProfitFromTotals() {
     At(BuyTotal, FailedCell::Cause::NotANumber);
-    const Variant buyTotal(buyTotal_(texts[BuyTotal]));
+    if (!buyTotal_) buyTotal_ = TextViewToNumber(texts_[BuyTotal], settings_);
     At(SellTotal, FailedCell::Cause::NotANumber);
-    const Variant sellTotal(sellTotal_(texts[SellTotal]));
-    At(resultCol, FailedCell::Cause::Result);
-    return sellTotal - buyTotal;
+    if (!sellTotal_) sellTotal_ = TextViewToNumber(texts_[SellTotal], settings_);
+    At(Profit, FailedCell::Cause::Result);
+    return NarrowToDouble(CheckedSubtract(*sellTotal_, *buyTotal_));
 }
 
-Variant RowEvaluator::PercentFromCells(int row) {
-    const GridStore::RowTexts texts = grid_.RowCells(row);
-    const Variant profit = ProfitOf(texts, ProfitPercent);
-    const Variant scaled = profit * Variant(100);
-    At(BuyTotal, FailedCell::Cause::NotANumber);
-    const Variant buyTotal(buyTotal_(texts[BuyTotal]));
+double RowEvaluator::PercentFromTotals(double profit) {
     At(ProfitPercent, FailedCell::Cause::Result);
-    return scaled / buyTotal;
+    const double scaled = NarrowToDouble(CheckedMultiply(profit, 100.0L));
+    return NarrowToDouble(CheckedDivide(scaled, *buyTotal_));
+}
+
+void EvaluateAndWrite(GridStore& grid, RowEvaluator& evaluator, int row) {
+    try {
+        evaluator.Evaluate(row);
+    } catch (...) {
+        grid.SetCells(row, evaluator.Texts(), evaluator.Written());
+        throw;
+    }
+    grid.SetCells(row, evaluator.Texts(), evaluator.Written());
 }

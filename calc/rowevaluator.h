@@ -2,77 +2,79 @@
 
 #include "calc/ansistring.h"
 #include "calc/failedcell.h"
+#include "calc/numberformatsettings.h"
+#include "calc/numbertext.h"
 #include "calc/positioncolumn.h"
-#include "calc/variant.h"
 #include "grid/gridstore.h"
 
+#include <optional>
 #include <string_view>
 
-// Evaluates one position row at a time against the grid itself, write by
-// write, for a grid whose observer hears every write and may read or change
-// the grid in between.
+// The row evaluation's steps for a grid whose observer hears no single write
+// (EvaluateRows keeps a batch open): only the texts a row ends with, or holds
+// at a failure, can be seen, so a row is worked out on its own texts and
+// written once. Every number still comes from the text it is read from, in
+// the order the rules read them (tests/reference holds them write by write),
+// so each failure happens at the same step; a figure read again from an
+// unchanged text is the number it gave before.
 class RowEvaluator {
 public:
-    RowEvaluator(GridStore& grid, const AnsiString& commission) : grid_(grid), commissionText_(commission.view()) {}
+    // The separators are a value of the run's own: the second thread reads
+    // no process-wide setting.
+    RowEvaluator(const GridStore& grid, const AnsiString& commission, const NumberFormatSettings& settings)
+        : grid_(grid), commissionText_(commission.view()), settings_(settings) {}
 
-    // Texts are read through RowCells, all of a row at once, afresh after
-    // every write: a write may move the row's texts, and an observer told of
-    // it may change them. A failure leaves carrying the cell it stopped at.
+    // Works `row` out without writing it: Texts() and Written() then hold
+    // what it ends with, or holds at the failure that is rethrown, which
+    // carries the cell it stopped at. The texts
+    // point into the row's block and into this evaluator, valid until the
+    // next Evaluate or a change of the row.
     void Evaluate(int row);
 
+    const GridStore::RowTexts& Texts() const { return texts_; }
+    unsigned Written() const { return written_; }
+
 private:
-    void Steps(int row);
+    void Steps();
     // The cell the next step reads or works out, for a failure to name.
     void At(int col, FailedCell::Cause cause) {
         at_ = col;
         cause_ = cause;
     }
 
-    // The number a text operand of a Variant operation turns into. TextToNumber
-    // depends only on the text and the separators, which no step of a run can
-    // change, so a text converted once need not be converted again: the profit
-    // steps of a row read the two totals back ten times, and the commission is
-    // the same for every total. Converting through here, right operand before
-    // left one and both before the arithmetic, fails exactly where the Variant
-    // would.
-    class TextNumber {
-    public:
-        double operator()(std::string_view text);
-
-    private:
-        AnsiString text_;
-        double value_ = 0;
-        bool known_ = false;
-    };
-
-    void SetDefault(int col, int row);
+    void Write(int col, std::string_view text);
+    void PendNumber(int col, double value);
 
     // (Shares x price) + commission on the buy side, - commission on the sell side.
-    void WriteTotal(int row, PositionColumn total, std::string_view priceText, std::string_view sharesText);
+    void WriteTotal(PositionColumn total, std::string_view priceText);
+    void WriteNumber(int col, double value);
+    void WriteFixed2(int col, float value);
 
-    // The cast to text of a result, formatted on the stack: most results
-    // are doubles, whose text would otherwise be built, copied and dropped.
-    void WriteText(int col, int row, const Variant& value);
-    void WriteFixed2(int col, int row, float value);
-
-    // S.total - B.total, both read from their cells.
-    Variant ProfitFromCells(int row) { return ProfitOf(grid_.RowCells(row), Profit); }
-
-    // The same on its way to the result for `resultCol`.
-    Variant ProfitOf(const GridStore::RowTexts& texts, int resultCol);
+    // S.total - B.total as their texts read, B.total first.
+    double ProfitFromTotals();
 
     // ((S.total - B.total) x 100) / B.total.
-    Variant PercentFromCells(int row);
+    double PercentFromTotals(double profit);
 
-    GridStore& grid_;
+    const GridStore& grid_;
     std::string_view commissionText_;
-    AnsiString buy_;
-    AnsiString sell_;
-    TextNumber commission_;
-    TextNumber shares_;
-    TextNumber price_;
-    TextNumber buyTotal_;
-    TextNumber sellTotal_;
+    const NumberFormatSettings settings_;
+    GridStore::RowTexts texts_{};
+    unsigned written_ = 0;
     int at_ = 0;
     FailedCell::Cause cause_ = FailedCell::Cause::NotANumber;
+    // Columns holding a number whose text is not made yet.
+    unsigned pending_ = 0;
+    double pendingValues_[GridStore::ColCount]{};
+    char buffers_[GridStore::ColCount][NumberTextBufferSize]{};
+
+    // Numbers read from texts, while those texts stand: a total is mostly
+    // known from the digits it was written from.
+    std::optional<double> commission_;
+    std::optional<double> shares_;
+    std::optional<double> buyTotal_;
+    std::optional<double> sellTotal_;
 };
+
+// Evaluates `row` and writes what it ends with, also when it fails.
+void EvaluateAndWrite(GridStore& grid, RowEvaluator& evaluator, int row);

@@ -21,13 +21,18 @@ int RowsAhead::AllowedCpus() {
     return static_cast<int>(std::thread::hardware_concurrency());
 }
 
-RowsAhead::RowsAhead(const GridStore& grid, const AnsiString& commission, int first, int end)
+RowsAhead::RowsAhead(const GridStore& grid, const AnsiString& commission, const NumberFormatSettings& settings,
+                     int first, int end, const RowsAheadParameters& parameters)
     : grid_(grid),
       commission_(commission),
+      settings_(settings),
+      chunkClaimed_(parameters.chunkClaimed),
+      chunkRows_(std::max(parameters.chunkRows, 1)),
       first_(first),
       end_(end),
-      count_((end - first + ChunkRows - 1) / ChunkRows),
+      count_((end - first + chunkRows_ - 1) / chunkRows_),
       chunks_(std::make_unique<Chunk[]>(static_cast<std::size_t>(count_))),
+      reading_(grid),
       thread_([this] { Work(); }) {}
 
 RowsAhead::~RowsAhead() {
@@ -35,7 +40,7 @@ RowsAhead::~RowsAhead() {
     thread_.join();
 }
 
-void RowsAhead::WriteAll(GridStore& grid, QuietRowEvaluator& evaluator) {
+void RowsAhead::WriteAll(GridStore& grid, RowEvaluator& evaluator) {
     for (int c = 0; c < count_; ++c) {
         Chunk& chunk = chunks_[static_cast<std::size_t>(c)];
         if (!Claim(chunk, Front)) {
@@ -55,13 +60,14 @@ bool RowsAhead::Claim(Chunk& chunk, Owner owner) {
 }
 
 void RowsAhead::Work() {
-    QuietRowEvaluator evaluator(grid_, commission_);
+    RowEvaluator evaluator(grid_, commission_, settings_);
     for (int c = count_ - 1; c >= 0 && !stop_.load(std::memory_order_relaxed); --c) {
         Chunk& chunk = chunks_[static_cast<std::size_t>(c)];
         // The front has come this far: the rest is its own.
         if (!Claim(chunk, Back)) return;
         bool failed = false;
         try {
+            if (chunkClaimed_) chunkClaimed_(c);
             failed = !Record(evaluator, c, chunk);
             chunk.state.store(Recorded, std::memory_order_release);
         } catch (...) {
@@ -75,7 +81,7 @@ void RowsAhead::Work() {
     }
 }
 
-bool RowsAhead::Record(QuietRowEvaluator& evaluator, int c, Chunk& chunk) const {
+bool RowsAhead::Record(RowEvaluator& evaluator, int c, Chunk& chunk) const {
     chunk.results.reserve(static_cast<std::size_t>(End(c) - First(c)) * 40);
     for (int row = First(c); row < End(c); ++row) {
         try {
@@ -91,7 +97,7 @@ bool RowsAhead::Record(QuietRowEvaluator& evaluator, int c, Chunk& chunk) const 
     return true;
 }
 
-void RowsAhead::Append(std::string& results, const QuietRowEvaluator& evaluator) {
+void RowsAhead::Append(std::string& results, const RowEvaluator& evaluator) {
     const unsigned written = evaluator.Written();
     results.push_back(static_cast<char>(written));
     for (int col = 0; col < GridStore::ColCount; ++col) {

@@ -14,8 +14,9 @@
 // rules read literally, every part cut out as a text of its own: the same
 // prices and the same failure.
 //
-// The run must end exactly as the same run heard write by write by an
-// observer: the same texts in every cell and the same failure. Only the
+// The run must end exactly as the reference evaluation (tests/reference),
+// which computes write by write with Variant, ends the same grid: the same
+// texts in every cell and the same failure. Only the
 // failure family may escape, each kind with its own message; the header
 // row, the Stock column and the hidden rows are never written. Rows
 // are independent: each row must end as it ends when evaluated alone in a
@@ -30,9 +31,9 @@
 #include "calc/exception.h"
 #include "calc/numberformatsettings.h"
 #include "calc/numbertext.h"
-#include "grid/gridobserver.h"
 #include "grid/gridstore.h"
 #include "tests/calc/literalpricenotation.h"
+#include "tests/reference/referenceevaluaterows.h"
 
 #include <algorithm>
 #include <array>
@@ -77,9 +78,10 @@ struct Failure {
     std::string Text() const { return kind.empty() ? "success" : kind + " " + Escaped(message); }
 };
 
-Failure Run(GridStore& grid, const AnsiString& commission) {
+// How `evaluate` (EvaluateRows or the reference) ended on the grid.
+Failure Run(void (*evaluate)(GridStore&, const AnsiString&), GridStore& grid, const AnsiString& commission) {
     try {
-        EvaluateRows(grid, commission);
+        evaluate(grid, commission);
         return {};
     } catch (const EConvertError& error) {
         const std::string& m = error.Message();
@@ -109,15 +111,6 @@ std::string ScanText(const literalpricenotation::Scan& scan) {
     return text + (scan.failure ? scan.failure->name() + std::string(" ") + Escaped(scan.message) : "and no failure");
 }
 
-// Hears every write, so that the evaluation runs write by write against the
-// grid instead of row by row on its own texts.
-struct Listener : GridObserver {
-    void CellsChanged(const ChangedCells&) override {}
-    void RowCountChanged(int, int) override {}
-    void ColumnMoved(int, int) override {}
-    void RowsShifted(int, int, int, int) override {}
-};
-
 // A row evaluated in a grid of its own: how the run ended and the row's texts.
 struct Alone {
     Failure failure;
@@ -128,7 +121,7 @@ Alone EvaluateAlone(const Row& texts, const AnsiString& commission) {
     GridStore grid(2);
     for (int col = 0; col < GridStore::ColCount; ++col) grid.SetCell(col, 1, texts[static_cast<std::size_t>(col)]);
     Alone alone;
-    alone.failure = Run(grid, commission);
+    alone.failure = Run(EvaluateRows, grid, commission);
     alone.texts = Snapshot(grid, 2)[1];
     return alone;
 }
@@ -181,17 +174,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                   ScanText(calculated) + ", literally to " + ScanText(literal));
         }
 
-    // The same grid once more, evaluated write by write.
+    // The same grid once more, evaluated by the reference.
     GridStore heard(rowCount);
     for (int row = 0; row < storedRows; ++row)
         for (int col = 0; col < GridStore::ColCount; ++col)
             heard.SetCell(col, row, before[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]);
-    Listener listener;
-    heard.SetObserver(&listener);
-    const Failure heardFailure = Run(heard, commission);
-    heard.SetObserver(nullptr);
+    const Failure heardFailure = Run(ReferenceEvaluateRows, heard, commission);
 
-    const Failure failure = Run(grid, commission);
+    const Failure failure = Run(EvaluateRows, grid, commission);
     FUZZ_CHECK(failure == heardFailure,
                "the run ended in " + failure.Text() + ", write by write in " + heardFailure.Text());
 
@@ -243,7 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    const Failure again = Run(grid, commission);
+    const Failure again = Run(EvaluateRows, grid, commission);
     FUZZ_CHECK(again.kind.empty(), "a second run ended in " + again.Text());
     const std::vector<Row> second = Snapshot(grid, storedRows);
     for (int row = 0; row < storedRows; ++row)

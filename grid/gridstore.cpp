@@ -4,6 +4,7 @@
 #include "grid/shortcopy.h"
 
 #include <bit>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -209,10 +210,17 @@ void GridStore::CheckCell(int col, int row) {
     if (col < 0 || col >= ColCount || row < 0) throw std::out_of_range("cell outside the grid");
 }
 
+void GridStore::AssertTableStays() const {
+    assert(readers_.load(std::memory_order_relaxed) == 0 &&
+           "the table of rows changes while another thread may read it");
+}
+
 // Inline: every write goes through here, and the row nearly always exists.
 inline GridStore::Row& GridStore::StoredRow(int row) {
-    if (static_cast<std::size_t>(row) >= rows_.size()) [[unlikely]]
+    if (static_cast<std::size_t>(row) >= rows_.size()) [[unlikely]] {
+        AssertTableStays();
         rows_.resize(static_cast<std::size_t>(row) + 1);
+    }
     return rows_[static_cast<std::size_t>(row)];
 }
 
@@ -300,6 +308,7 @@ void GridStore::MoveColumn(int from, int to) {
     CheckCell(from, 0);
     CheckCell(to, 0);
     if (from == to) return;
+    AssertTableStays();
     // The held-back cells are told in the columns they were written in.
     if (batchDepth_ > 0) Flush();
     for (Row& row : rows_) {
@@ -322,6 +331,7 @@ void GridStore::MoveColumn(int from, int to) {
 
 void GridStore::InsertRow(int row) {
     if (row < 1) throw std::out_of_range("row outside the grid");
+    AssertTableStays();
     // Held-back cells are told in the rows they were written in.
     if (batchDepth_ > 0) Flush();
     // Below the last stored row every row is empty already; nothing moves.
@@ -334,6 +344,7 @@ void GridStore::InsertRow(int row) {
 
 void GridStore::DeleteRow(int row) {
     if (row < 1) throw std::out_of_range("row outside the grid");
+    AssertTableStays();
     if (batchDepth_ > 0) Flush();
     if (static_cast<std::size_t>(row) < rows_.size()) rows_.erase(rows_.begin() + row);
     const int old = rowCount_;

@@ -3,6 +3,7 @@
 #include "grid/changedcells.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,21 @@ class GridObserver;
 // A million positions must fit in little more than their file size, so a row
 // is one heap block holding its eight texts, each behind a varint length,
 // instead of eight separately allocated strings.
+//
+// Threads. The store has no lock: one thread owns it and makes every change.
+// While a SharedReading is registered, one more thread may call Cell and
+// RowCells, and nothing else, on stored rows (below StoredRows()) that the
+// owner leaves alone meanwhile. The owner may meanwhile write cells of other
+// stored rows (SetCell, SetRowCells, SetCells): a write changes or replaces
+// only its own row's block, never the table of rows, whose one vector is
+// reallocated only when it grows or a row is put in or taken out. So the
+// owner must not write a row at or beyond StoredRows() (that grows the
+// table), put a row in or take one out (that moves the rows), nor move a
+// column (that rewrites every row); debug builds assert it. The row count,
+// batches and the observer are the owner's alone; the reader reads none of
+// them. The reader sees what the owner wrote before it started only through
+// the start of its thread, and the owner sees nothing of the reader's but
+// what it hands over itself.
 class GridStore {
 public:
     static constexpr int ColCount = 8;
@@ -58,12 +74,28 @@ public:
     // Rows that hold any text, shown or hidden (one past the last written row).
     int StoredRows() const { return static_cast<int>(rows_.size()); }
 
+    // For as long as it lives, another thread may read stored rows (see
+    // Threads above); it does not itself start or synchronise anything.
+    class SharedReading {
+    public:
+        explicit SharedReading(const GridStore& grid) : grid_(grid) {
+            grid_.readers_.fetch_add(1, std::memory_order_relaxed);
+        }
+        ~SharedReading() { grid_.readers_.fetch_sub(1, std::memory_order_relaxed); }
+        SharedReading(const SharedReading&) = delete;
+        SharedReading& operator=(const SharedReading&) = delete;
+
+    private:
+        const GridStore& grid_;
+    };
+
     void SetObserver(GridObserver* observer) { observer_ = observer; }
 
     // Without a Batch the observer hears each write as it is made, in a
     // hidden row too. While a Batch is open it hears nothing of the writes;
     // when the last one closes, by an exception too, it hears CellsChanged
-    // once for the cells written in shown rows. A higher row count is held back too, as
+    // once for the cells written in shown rows. A higher row count is held
+    // back too, as
     // only the last one matters to a view; a lower one, which may move the
     // view's current row, is told at once after what was written before it,
     // and so are a column move and a row put in or taken out.
@@ -81,9 +113,6 @@ public:
     private:
         GridStore& grid_;
     };
-
-    // True when an observer hears of each write as it is made: no Batch open.
-    bool HearsEachWrite() const { return observer_ != nullptr && batchDepth_ == 0; }
 
 private:
     class Row {
@@ -116,11 +145,15 @@ private:
     // Tells the observer of the columns in `mask` of `row`, or keeps them
     // for the end of the batch.
     void Written(int row, unsigned mask);
+    // Debug builds: the table of rows stays put while a reader is registered.
+    void AssertTableStays() const;
     void Flush();
 
     std::vector<Row> rows_;
     int rowCount_;
     GridObserver* observer_ = nullptr;
+
+    mutable std::atomic<int> readers_{0};
 
     int batchDepth_ = 0;
     ChangedCells changed_;

@@ -1,8 +1,8 @@
 // One click's evaluation of a single row whose Buy text is a long run of
 // fractions, "0 1/222 1/222 …", from 100 KB to 2.5 MB: every slash yields a
 // price and a buy total, so the time per byte should stay flat as the text
-// grows. Once with nobody hearing the writes (the window's batch) and once
-// write by write, for a grid whose observer hears every write.
+// grows. Once by EvaluateRows and once by the reference, write by write for a
+// grid whose observer hears every write.
 //
 // Counters: bytes_per_second of the Buy text, and "slashes" in it.
 
@@ -10,6 +10,7 @@
 #include "calc/numberformatsettings.h"
 #include "grid/gridobserver.h"
 #include "grid/gridstore.h"
+#include "tests/reference/referenceevaluaterows.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,7 +42,12 @@ void Run(benchmark::State& state, bool heard) {
     grid.SetCell(4, 1, "13");
     Listener listener;
     if (heard) grid.SetObserver(&listener);
-    for (auto _ : state) EvaluateRows(grid, Commission);
+    for (auto _ : state) {
+        if (heard)
+            ReferenceEvaluateRows(grid, Commission);
+        else
+            EvaluateRows(grid, Commission);
+    }
     grid.SetObserver(nullptr);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(buy.size()));
     state.counters["slashes"] = static_cast<double>((buy.size() - 1) / 6);

@@ -1,10 +1,10 @@
-// The buy-total step of the row evaluation, (Shares × Buy) + commission cast
-// to text, against the same work on plain doubles with std::from_chars and
+// The buy-total step of the reference row evaluation, (Shares × Buy) +
+// commission cast to text, against the same work on plain doubles with std::from_chars and
 // std::to_chars as the yardstick.
 
 #include "calc/ansistring.h"
 #include "calc/numberformatsettings.h"
-#include "calc/variant.h"
+#include "tests/reference/variant.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,6 +4,7 @@
 #include "calc/numberformatsettings.h"
 #include "grid/gridobserver.h"
 #include "grid/gridstore.h"
+#include "tests/reference/referenceevaluaterows.h"
 
 #include <gtest/gtest.h>
 
@@ -298,7 +299,9 @@ TEST_P(EvaluateRowsRun, WritesUpToTheFailure) {
 INSTANTIATE_TEST_SUITE_P(Table, EvaluateRowsRun, testing::ValuesIn(RunCases),
                          [](const testing::TestParamInfo<RunCase>& info) { return info.param.name; });
 
-// Every write of one row, in order, including those a later write replaces.
+// Every write of one row, in order, including those a later write replaces:
+// the order the rules make them in, which the reference makes each write in
+// and an observer of it hears.
 struct OrderCase {
     const char* name;
     Row row;
@@ -372,7 +375,7 @@ TEST_P(EvaluateRowsOrder, WritesInOrder) {
     Fill(grid, {GetParam().row});
     WriteLog log(grid);
     grid.SetObserver(&log);
-    EvaluateRows(grid, DefaultCommission);
+    ReferenceEvaluateRows(grid, DefaultCommission);
     EXPECT_EQ(log.writes, GetParam().writes);
 }
 
@@ -380,15 +383,17 @@ INSTANTIATE_TEST_SUITE_P(Table, EvaluateRowsOrder, testing::ValuesIn(OrderCases)
                          [](const testing::TestParamInfo<OrderCase>& info) { return info.param.name; });
 
 TEST(EvaluateRows, HeaderOnlyGridIsLeftAlone) {
-    ScopedFormatSettings settings(',', '.');
-    GridStore grid(1);
-    Fill(grid, {Row{}});  // a hidden row below the header
-    WriteLog log(grid);
-    grid.SetObserver(&log);
-    // A commission that fails at the first total: no row is evaluated.
-    EXPECT_NO_THROW(EvaluateRows(grid, "     "));
-    EXPECT_TRUE(log.writes.empty());
-    ExpectRows(grid, {Row{}});
+    for (const auto evaluate : {&EvaluateRows, &ReferenceEvaluateRows}) {
+        ScopedFormatSettings settings(',', '.');
+        GridStore grid(1);
+        Fill(grid, {Row{}});  // a hidden row below the header
+        WriteLog log(grid);
+        grid.SetObserver(&log);
+        // A commission that fails at the first total: no row is evaluated.
+        EXPECT_NO_THROW(evaluate(grid, "     "));
+        EXPECT_TRUE(log.writes.empty());
+        ExpectRows(grid, {Row{}});
+    }
 }
 
 // Lowers the row count while the first row is being written.
@@ -406,18 +411,19 @@ private:
     GridStore& grid_;
 };
 
+// Only the reference lets an observer act between writes; EvaluateRows,
+// whose batch tells nothing until it closes, reads the count as often.
 TEST(EvaluateRows, RowCountIsReadBeforeEachRow) {
     ScopedFormatSettings settings(',', '.');
     GridStore grid(4);
     Fill(grid, {Example, Later, Later});
     ShrinkOnWrite shrink(grid);
     grid.SetObserver(&shrink);
-    EvaluateRows(grid, DefaultCommission);
+    ReferenceEvaluateRows(grid, DefaultCommission);
     ExpectRows(grid, {ExampleDone, Later, Later});
 }
 
-// Hears every write and changes nothing: with it the evaluation runs write by
-// write against the grid, the way every other path must end up.
+// Hears every write and changes nothing.
 class Listener : public GridObserver {
 public:
     void RowCountChanged(int, int) override {}
@@ -438,7 +444,9 @@ struct Outcome {
     std::set<std::pair<int, int>> written;
 };
 
-enum class Path { WriteByWrite, NoObserver, Batched };
+// The reference, write by write with an observer; EvaluateRows with no
+// observer, with one, and inside a batch opened around it.
+enum class Path { Reference, NoObserver, Observed, Batched };
 
 Outcome Evaluate(const std::vector<Row>& rows, int rowCount, const std::string& commission, Path path) {
     GridStore grid(rowCount);
@@ -449,7 +457,10 @@ Outcome Evaluate(const std::vector<Row>& rows, int rowCount, const std::string& 
     try {
         std::optional<GridStore::Batch> batch;
         if (path == Path::Batched) batch.emplace(grid);
-        EvaluateRows(grid, commission);
+        if (path == Path::Reference)
+            ReferenceEvaluateRows(grid, commission);
+        else
+            EvaluateRows(grid, commission);
     } catch (const Exception& e) {
         outcome.failure = std::string(typeid(e).name()) + " " + e.Message() + " at " + Where(e);
     }
@@ -511,26 +522,25 @@ std::vector<Row> GeneratedRows(std::mt19937& random, char decimal, int count) {
     return rows;
 }
 
-// The paths that write a row at once (no observer, or a batch open) against
-// the write-by-write run: the same cells, the same failure, and in a batch
-// the same cells told as written.
-void ExpectEveryPathLikeWriteByWrite(const std::vector<Row>& rows, int rowCount, const std::string& commission) {
-    const Outcome expected = Evaluate(rows, rowCount, commission, Path::WriteByWrite);
-    for (const Path path : {Path::NoObserver, Path::Batched}) {
+// EvaluateRows on every path against the reference: the same cells, the
+// same failure, and to an observer the same cells told as written.
+void ExpectEveryPathLikeTheReference(const std::vector<Row>& rows, int rowCount, const std::string& commission) {
+    const Outcome expected = Evaluate(rows, rowCount, commission, Path::Reference);
+    for (const Path path : {Path::NoObserver, Path::Observed, Path::Batched}) {
         const Outcome actual = Evaluate(rows, rowCount, commission, path);
         ASSERT_EQ(actual.failure, expected.failure);
         for (std::size_t row = 0; row < expected.rows.size(); ++row)
             ASSERT_EQ(actual.rows[row], expected.rows[row]) << "row " << row;
-        if (path == Path::Batched) {
+        if (path != Path::NoObserver) {
             ASSERT_EQ(actual.written, expected.written);
         }
     }
 }
 
-// The evaluation that nobody hears write by write works a row out on its own
-// texts; it must leave every cell, the failure and the cells told as written
-// exactly as the one that writes into the grid step by step.
-TEST(EvaluateRows, UnheardRunsMatchTheWriteByWriteRun) {
+// EvaluateRows works a row out on its own texts; it must leave every cell,
+// the failure and the cells told as written exactly as the reference, which
+// writes into the grid step by step.
+TEST(EvaluateRows, MatchesTheReference) {
     std::mt19937 random(20241216);
     for (int round = 0; round < 600; ++round) {
         const char decimal = round % 2 ? ',' : '.';
@@ -541,7 +551,7 @@ TEST(EvaluateRows, UnheardRunsMatchTheWriteByWriteRun) {
         // Sometimes rows below the count stay hidden.
         const int rowCount = static_cast<int>(rows.size()) + 1 - static_cast<int>(random() % 3 == 0);
         SCOPED_TRACE(testing::Message() << "round " << round);
-        ExpectEveryPathLikeWriteByWrite(rows, rowCount, commission);
+        ExpectEveryPathLikeTheReference(rows, rowCount, commission);
         if (HasFatalFailure()) return;
     }
 }
@@ -550,7 +560,7 @@ TEST(EvaluateRows, UnheardRunsMatchTheWriteByWriteRun) {
 // most one failure, placed anywhere: in the first rows, where the threads
 // meet, in the last ones, or in none; sometimes spare rows below the stored
 // ones, and now and then a commission that fails at once.
-TEST(EvaluateRows, RowsSharedWithASecondThreadMatchTheWriteByWriteRun) {
+TEST(EvaluateRows, RowsSharedWithASecondThreadMatchTheReference) {
     std::mt19937 random(20241217);
     for (int round = 0; round < 8; ++round) {
         const char decimal = round % 2 ? ',' : '.';
@@ -571,7 +581,7 @@ TEST(EvaluateRows, RowsSharedWithASecondThreadMatchTheWriteByWriteRun) {
         const std::string commission = round == 5 ? "     " : Decimal("9", decimal, "99");
         const int rowCount = static_cast<int>(rows.size()) + 1 + (round % 3 == 0 ? 3 : 0);
         SCOPED_TRACE(testing::Message() << "round " << round);
-        ExpectEveryPathLikeWriteByWrite(rows, rowCount, commission);
+        ExpectEveryPathLikeTheReference(rows, rowCount, commission);
         if (HasFatalFailure()) return;
     }
 }

@@ -126,15 +126,28 @@ TEST_P(GridStoreBatch, TellsWhatWasWritten) {
     store.SetObserver(&recorder);
     {
         GridStore::Batch batch(store);
-        EXPECT_FALSE(store.HearsEachWrite());
         for (Step step : c.steps) step(store);
     }
-    EXPECT_TRUE(store.HearsEachWrite());
     EXPECT_EQ(recorder.calls, c.calls);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GridStoreBatch, testing::ValuesIn(BatchCases),
                          [](const testing::TestParamInfo<BatchCase>& info) { return info.param.name; });
+
+// Inside a batch a write is not told as it is made; once the batch is
+// closed, it is.
+TEST(GridStoreBatch, EachWriteIsToldOnlyOutsideABatch) {
+    GridStore store(10);
+    Recorder recorder(store);
+    store.SetObserver(&recorder);
+    {
+        GridStore::Batch batch(store);
+        store.SetCell(1, 1, "a");
+        EXPECT_TRUE(recorder.calls.empty());
+    }
+    store.SetCell(1, 2, "b");
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"changed 1-1: 1,1=a", "cell 1,2=b"}));
+}
 
 TEST(GridStoreBatch, FailureStillTellsWhatWasWritten) {
     GridStore store(10);

@@ -428,3 +428,65 @@ TEST(GridStore, RandomEditsMatchPlainModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the owner may not do while another thread may read stored rows, and
+// what it may: each changes a store of three stored rows.
+struct SharedCase {
+    const char* name;
+    void (*change)(GridStore&);
+    bool movesTheTable;
+};
+
+void PrintTo(const SharedCase& c, std::ostream* os) { *os << c.name; }
+
+const SharedCase SharedCases[] = {
+    {"WriteBelowTheStoredRows", [](GridStore& g) { g.SetCell(1, 5, "x"); }, true},
+    {"WriteRowsBelowTheStoredOnes", [](GridStore& g) { g.SetCells(4, {"x"}, 1); }, true},
+    {"PutARowIn", [](GridStore& g) { g.InsertRow(1); }, true},
+    {"TakeARowOut", [](GridStore& g) { g.DeleteRow(1); }, true},
+    {"MoveAColumn", [](GridStore& g) { g.MoveColumn(0, 2); }, true},
+    {"WriteAStoredRow", [](GridStore& g) { g.SetCell(1, 2, std::string(300, 'x')); }, false},
+    {"WriteAStoredRowAtOnce",
+     [](GridStore& g) {
+         g.SetCells(2, {"x", "y"}, 3);
+     },
+     false},
+    {"WriteAnEmptyTextBelow", [](GridStore& g) { g.SetCell(1, 9, ""); }, false},
+    {"ChangeTheRowCount", [](GridStore& g) { g.SetRowCount(40); }, false},
+};
+
+class GridStoreSharedDeathTest : public testing::TestWithParam<SharedCase> {};
+
+TEST_P(GridStoreSharedDeathTest, TableOfRowsStaysPutWhileShared) {
+    const SharedCase& c = GetParam();
+    GridStore store(10);
+    for (int row = 0; row < 3; ++row) store.SetCell(0, row, "a");
+    if (c.movesTheTable) {
+        EXPECT_DEBUG_DEATH(
+            {
+                const GridStore::SharedReading reading(store);
+                c.change(store);
+            },
+            "table of rows");
+    } else {
+        const GridStore::SharedReading reading(store);
+        c.change(store);
+        EXPECT_EQ(store.StoredRows(), 3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GridStoreSharedDeathTest, testing::ValuesIn(SharedCases),
+                         [](const testing::TestParamInfo<SharedCase>& info) { return info.param.name; });
+
+// Once the reader is gone, the owner may change anything again.
+TEST(GridStore, TableOfRowsGrowsAgainOnceNoOneReads) {
+    GridStore store(10);
+    { const GridStore::SharedReading reading(store); }
+    store.SetCell(1, 5, "x");
+    store.InsertRow(1);
+    EXPECT_EQ(store.Cell(1, 6), "x");
+}
+
+}  // namespace

@@ -1,4 +1,4 @@
-#include "calc/variant.h"
+#include "tests/reference/variant.h"
 
 #include "calc/checkedfloat.h"
 #include "calc/conversionservice.h"

@@ -12,11 +12,12 @@ enum class VariantKind : std::uint16_t {
     Text = 0x100,
 };
 
-// Reproduces the OLE Automation Variant as the row evaluation uses it.
+// Reproduces the OLE Automation Variant as the row evaluation's rules use it.
 //
-// A tagged value the row evaluation computes with. Texts become numbers only
-// inside an operation (TextToNumber), numbers become texts only when cast
-// (NumberToText).
+// A tagged value the reference row evaluation computes with. Texts become
+// numbers only inside an operation (TextToNumber), numbers become texts only
+// when cast (NumberToText). Production computes on plain doubles and is held
+// against this.
 class Variant {
 public:
     Variant();
