@@ -146,7 +146,7 @@ TEST(GridStoreBatch, EachWriteIsToldOnlyOutsideABatch) {
         EXPECT_TRUE(recorder.calls.empty());
     }
     store.SetCell(1, 2, "b");
-    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"changed 1-1: 1,1=a", "cell 1,2=b"}));
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"changed 1-1: 1,1=a", "changed 2-2: 1,2=b"}));
 }
 
 TEST(GridStoreBatch, FailureStillTellsWhatWasWritten) {
