@@ -6,7 +6,9 @@ include_guard(GLOBAL)
 # quillbarn_add_programs(<suffix> <out> <libraries...>)
 #
 # One program per *<suffix>.cpp of the calling folder, named after its file
-# and linked with the libraries; their names go into <out>.
+# and linked with the libraries; their names go into <out>. A new test or
+# benchmark is a new file, nothing more: the folder is globbed (and looked at
+# again on every build) for that reason.
 function(quillbarn_add_programs suffix out)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*${suffix}.cpp)
     set(names "")
@@ -14,6 +16,10 @@ function(quillbarn_add_programs suffix out)
         get_filename_component(name ${source} NAME_WE)
         add_executable(${name} ${source})
         target_link_libraries(${name} PRIVATE ${ARGN})
+        if(NOT "${ARGN}" MATCHES "Qt6::")
+            # A program of the Qt-free core: nothing for moc.
+            set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF)
+        endif()
         list(APPEND names ${name})
     endforeach()
     set(${out} ${names} PARENT_SCOPE)
