@@ -1,6 +1,6 @@
 # How a folder becomes targets: the program's libraries, each with an
-# include root of its own; and one program per *_test.cpp or *_bench.cpp
-# file of a folder of tests or benchmarks.
+# include root of its own; and one program per *_test.cpp, *_bench.cpp or
+# *_fuzz.cpp file of a folder of tests, benchmarks or fuzz targets.
 
 include_guard(GLOBAL)
 
@@ -39,9 +39,9 @@ endforeach()
 # quillbarn_add_programs(<suffix> <out> <libraries...>)
 #
 # One program per *<suffix>.cpp of the calling folder, named after its file
-# and linked with the libraries; their names go into <out>. A new test or
-# benchmark is a new file, nothing more: the folder is globbed (and looked at
-# again on every build) for that reason.
+# and linked with the libraries; their names go into <out>. A new test,
+# benchmark or fuzz target is a new file, nothing more: the folder is globbed
+# (and looked at again on every build) for that reason.
 function(quillbarn_add_programs suffix out)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*${suffix}.cpp)
     set(names "")
@@ -97,4 +97,18 @@ endfunction()
 function(quillbarn_add_benchmarks)
     cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "LINK")
     quillbarn_add_programs(_bench names ${arg_LINK})
+endfunction()
+
+# quillbarn_add_fuzz_targets(LINK <libraries...>)
+#
+# Every *_fuzz.cpp of the calling folder is one libFuzzer target linked with
+# LINK and the fuzzer's main; the target "fuzzers" builds them all.
+function(quillbarn_add_fuzz_targets)
+    cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "LINK")
+    quillbarn_add_programs(_fuzz names ${arg_LINK})
+    add_custom_target(fuzzers)
+    foreach(name ${names})
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+        add_dependencies(fuzzers ${name})
+    endforeach()
 endfunction()
