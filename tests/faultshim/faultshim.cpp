@@ -114,18 +114,26 @@ int Failed(int error) {
     return -1;
 }
 
-int OpenWatched(const char* path, int flags, mode_t mode, int (*next)(int, const char*, int, ...), int dirfd) {
-    if (Under(path)) {
-        const bool creates = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
-        if (const int error = Fault(creates ? Create : Open); error > 0) return Failed(error);
-    }
+bool Creates(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
+
+// Every open goes through openat, counted on the way.
+int OpenWatched(int dirfd, const char* path, int flags, va_list args) {
+    const mode_t mode = Creates(flags) ? va_arg(args, mode_t) : 0;
+    static auto next = Next<int (*)(int, const char*, int, ...)>("openat");
+    if (Under(path))
+        if (const int error = Fault(Creates(flags) ? Create : Open); error > 0) return Failed(error);
     const int fd = next(dirfd, path, flags, mode);
     if (fd >= 0 && fd < 65536) state.watched[fd] = Under(path);
     return fd;
 }
 
-mode_t ModeOf(int flags, va_list args) {
-    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(args, mode_t) : 0;
+// The error a write on `fd` fails with, 0 for none; a short write halves
+// `count` instead.
+int WriteFault(int fd, size_t& count) {
+    if (!Watched(fd)) return 0;
+    const int error = Fault(Write);
+    if (error == ShortWrite && count > 1) count /= 2;
+    return error > 0 ? error : 0;
 }
 
 }  // namespace
@@ -166,28 +174,25 @@ void quillbarn_faults_arm(const char* folder, const char* rules) {
 int open(const char* path, int flags, ...) {
     va_list args;
     va_start(args, flags);
-    const mode_t mode = ModeOf(flags, args);
+    const int fd = OpenWatched(AT_FDCWD, path, flags, args);
     va_end(args);
-    static auto next = Next<int (*)(int, const char*, int, ...)>("openat");
-    return OpenWatched(path, flags, mode, next, AT_FDCWD);
+    return fd;
 }
 
 int open64(const char* path, int flags, ...) {
     va_list args;
     va_start(args, flags);
-    const mode_t mode = ModeOf(flags, args);
+    const int fd = OpenWatched(AT_FDCWD, path, flags, args);
     va_end(args);
-    static auto next = Next<int (*)(int, const char*, int, ...)>("openat");
-    return OpenWatched(path, flags, mode, next, AT_FDCWD);
+    return fd;
 }
 
 int openat(int dirfd, const char* path, int flags, ...) {
     va_list args;
     va_start(args, flags);
-    const mode_t mode = ModeOf(flags, args);
+    const int fd = OpenWatched(dirfd, path, flags, args);
     va_end(args);
-    static auto next = Next<int (*)(int, const char*, int, ...)>("openat");
-    return OpenWatched(path, flags, mode, next, dirfd);
+    return fd;
 }
 
 ssize_t read(int fd, void* buffer, size_t count) {
@@ -208,21 +213,13 @@ ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) { return pread
 
 ssize_t write(int fd, const void* buffer, size_t count) {
     static auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
-    if (Watched(fd)) {
-        const int error = Fault(Write);
-        if (error > 0) return Failed(error);
-        if (error == ShortWrite && count > 1) count /= 2;
-    }
+    if (const int error = WriteFault(fd, count)) return Failed(error);
     return next(fd, buffer, count);
 }
 
 ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
     static auto next = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
-    if (Watched(fd)) {
-        const int error = Fault(Write);
-        if (error > 0) return Failed(error);
-        if (error == ShortWrite && count > 1) count /= 2;
-    }
+    if (const int error = WriteFault(fd, count)) return Failed(error);
     return next(fd, buffer, count, offset);
 }
 
