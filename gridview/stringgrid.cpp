@@ -570,15 +570,14 @@ void StringGrid::AnnounceRowCount(int oldCount, int newCount) {
 void StringGrid::CreateActions() {
     insertRow_ = new QAction(QStringLiteral("&Insert row"), this);
     insertRow_->setObjectName(QStringLiteral("InsertRow"));
-    // Ctrl with the plus key however the keyboard reaches it: the main
-    // keys' plus is Shift+= on many layouts.
-    insertRow_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Equal),
-                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus),
-                              QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus))});
+    // One sequence each. Qt's key mapping already finds Ctrl+Plus in Shift+=
+    // (a US keyboard), in a plus key of its own and in the keypad's; a second
+    // sequence that also matched would make the key ambiguous, and it would
+    // do nothing.
+    insertRow_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus)});
     deleteRow_ = new QAction(QStringLiteral("&Delete row"), this);
     deleteRow_->setObjectName(QStringLiteral("DeleteRow"));
-    deleteRow_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Minus),
-                              QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus))});
+    deleteRow_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Minus)});
     auto* menuKey = new QAction(this);
     menuKey->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
     for (QAction* action : {insertRow_, deleteRow_, menuKey}) {

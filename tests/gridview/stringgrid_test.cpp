@@ -884,10 +884,8 @@ void StringGridTest::rowCommands_data() {
     };
     const QStringList inserted{"c0r1", "", "c0r2", "c0r3", "c0r4", "", ""};
     QTest::newRow("Ctrl+Plus") << 5 << with(fromRow2, Key(Qt::Key_Plus, Qt::ControlModifier)) << 2 << inserted;
-    QTest::newRow("Ctrl+Shift+=") << 5 << with(fromRow2, Key(Qt::Key_Equal, Qt::ControlModifier | Qt::ShiftModifier))
-                                  << 2 << inserted;
-    QTest::newRow("Ctrl+Shift+Plus") << 5 << with(fromRow2, Key(Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier))
-                                     << 2 << inserted;
+    // Shift+= and the plus of other layouts reach the grid as the X server
+    // maps them; keyboard_test.py presses those.
     QTest::newRow("keypad Ctrl+Plus") << 5
                                       << with(fromRow2, Key(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier))
                                       << 2 << inserted;
