@@ -2,7 +2,6 @@
 
 #include "gridview/celleditor.h"
 #include "gridview/cellmove.h"
-#include "gridview/cellpainter.h"
 #include "gridview/celltext.h"
 
 #include <QAccessible>
@@ -63,7 +62,14 @@ StringGrid::StringGrid(GridStore& store, QWidget* parent)
     store_->SetObserver(this);
 }
 
-StringGrid::~StringGrid() { disconnect(editor_.Editor(), nullptr, this, nullptr); }
+StringGrid::~StringGrid() {
+    disconnect(editor_.Editor(), nullptr, this, nullptr);
+    // Qt ends the editor and the actions only after this, and assistive
+    // technology may ask about the grid meanwhile: it then finds a plain
+    // widget, not the table that reads this view.
+    if (QAccessibleInterface* table = QAccessible::queryAccessibleInterface(this))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(table));
+}
 
 int StringGrid::DefaultColWidth() const { return defaultWidth_; }
 
@@ -287,25 +293,11 @@ void StringGrid::WriteEditorText(const QString& text) {
 
 void StringGrid::EditCell(int col, int row, int start, int end, const QString& text) {
     if (col < 0 || col >= GridStore::ColCount || row < 1 || row > LastRow()) return;
-    if (QLineEdit* editor = EditorOver(col, row)) {
-        // As if the user had selected the stretch and pasted the text.
-        const int count = static_cast<int>(editor->text().size());
-        start = std::clamp(start, 0, count);
-        end = std::clamp(end, start, count);
-        editor->setSelection(start, end - start);
-        editor->insert(text);
-        return;
+    if (EditorOver(col, row)) {
+        editor_.Editor()->Replace(start, end, text);
+    } else {
+        WriteCell(col, row, CellEditor::Replaced(DecodeCell(store_->Cell(col, row)), start, end, text));
     }
-    QString edited = DecodeCell(store_->Cell(col, row));
-    const int count = static_cast<int>(edited.size());
-    start = std::clamp(start, 0, count);
-    end = std::clamp(end, start, count);
-    QString kept;
-    kept.reserve(text.size());
-    for (QChar c : text)
-        if (!CellEditor::IsRefused(c)) kept += c;
-    edited.replace(start, end - start, kept);
-    WriteCell(col, row, edited);
 }
 
 void StringGrid::focusInEvent(QFocusEvent* event) {
@@ -507,23 +499,10 @@ void StringGrid::paintEvent(QPaintEvent* event) {
     }
     const CellPainter cells(palette());
     const bool focused = HasGridFocus();
-    const bool focusFrame = focused && !editor_.IsOpen();
-    const int rangeLeft = std::min(col_, anchorCol_);
-    const int rangeRight = std::max(col_, anchorCol_);
-    const int rangeTop = std::min(row_, anchorRow_);
-    const int rangeBottom = std::max(row_, anchorRow_);
     const auto drawRow = [&](int row, int top) {
         const GridStore::RowTexts texts = store_->RowCells(row);
-        for (int c = firstCol; c < endCol; ++c) {
-            CellPainter::Look look;
-            const bool current = c == col_ && row == row_;
-            look.header = row == 0;
-            look.selected = !look.header && c >= rangeLeft && c <= rangeRight && row >= rangeTop &&
-                            row <= rangeBottom && !(current && focused);
-            look.failed = c == failedCol_ && row == failedRow_;
-            look.focusFrame = current && focusFrame;
-            cells.Paint(painter, QRect(lefts[c], top, widths_[c], RowHeight), look, texts[c]);
-        }
+        for (int c = firstCol; c < endCol; ++c)
+            cells.Paint(painter, QRect(lefts[c], top, widths_[c], RowHeight), LookOf(c, row, focused), texts[c]);
     };
 
     const int dataTop = geometry.DataTop();
@@ -538,6 +517,18 @@ void StringGrid::paintEvent(QPaintEvent* event) {
     if (!marker.isEmpty())
         painter.fillRect(
             marker, palette().color(drag_.kind == HeaderDrag::Kind::Sizing ? QPalette::Text : QPalette::Highlight));
+}
+
+CellPainter::Look StringGrid::LookOf(int col, int row, bool focused) const {
+    const bool current = col == col_ && row == row_;
+    const bool inRange = col >= std::min(col_, anchorCol_) && col <= std::max(col_, anchorCol_) &&
+                         row >= std::min(row_, anchorRow_) && row <= std::max(row_, anchorRow_);
+    CellPainter::Look look;
+    look.header = row == 0;
+    look.selected = !look.header && inRange && !(current && focused);
+    look.failed = col == failedCol_ && row == failedRow_;
+    look.focusFrame = current && focused && !editor_.IsOpen();
+    return look;
 }
 
 // ---- assistive technology ----

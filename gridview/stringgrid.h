@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gridview/cellpainter.h"
 #include "gridview/editorplacement.h"
 #include "gridview/gridannouncer.h"
 #include "gridview/gridgeometry.h"
@@ -190,6 +191,8 @@ private:
     void WriteCell(int col, int row, const QString& text);
     void WriteEditorText(const QString& text);
     void Wheel(const QWheelEvent& event);
+    // How cell (col, row) is painted, as the view stands.
+    CellPainter::Look LookOf(int col, int row, bool focused) const;
 
     // After texts of rows first..last were written (those for which
     // written(col, row) holds): a user's edit takes the failure mark,

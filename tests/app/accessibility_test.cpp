@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apptestsupport.h"
+#include "tests/accessibilitylistener.h"
 #include "gridview/stringgrid.h"
 #include "gridview/gridreadout.h"
 #include "calc/numberformatsettings.h"
@@ -26,36 +27,14 @@ struct Heard {
     QObject* object;
     int child;
     bool busyPointer = false;
+
+    static Heard From(QAccessibleEvent* event) {
+        const QCursor* cursor = QApplication::overrideCursor();
+        return {event->type(), event->object(), event->child(), cursor && cursor->shape() == Qt::WaitCursor};
+    }
 };
 
-std::vector<Heard> heard;
-
-void Listen(QAccessibleEvent* event) {
-    const bool busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-    heard.push_back({event->type(), event->object(), event->child(), busy});
-}
-
-// Listens in place of a platform's bridge while it lives.
-class Listener {
-public:
-    Listener() {
-        heard.clear();
-        previous_ = QAccessible::installUpdateHandler(Listen);
-    }
-    ~Listener() { QAccessible::installUpdateHandler(previous_); }
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-
-    static std::vector<Heard> Of(QAccessible::Event type) {
-        std::vector<Heard> found;
-        for (const Heard& h : heard)
-            if (h.type == type) found.push_back(h);
-        return found;
-    }
-
-private:
-    QAccessible::UpdateHandler previous_ = nullptr;
-};
+using Listener = AccessibilityListener<Heard>;
 
 QAccessibleInterface* Grid(TForm1& form) { return QAccessible::queryAccessibleInterface(Controls(form).grid); }
 

@@ -8,6 +8,7 @@
 #include "gridview/stringgrid.h"
 
 #include "grid/gridstore.h"
+#include "tests/accessibilitylistener.h"
 
 #include <QAccessible>
 #include <QAccessibleEvent>
@@ -40,11 +41,11 @@ struct Heard {
     QString inserted{};
     QString removed{};
     int position = -1;
+
+    static Heard From(QAccessibleEvent* event);
 };
 
-std::vector<Heard> heard;
-
-void Listen(QAccessibleEvent* event) {
+Heard Heard::From(QAccessibleEvent* event) {
     Heard h{event->type(), event->object(), event->child()};
     h.iface = event->accessibleInterface();
     if (event->type() == QAccessible::TextInserted) {
@@ -69,30 +70,11 @@ void Listen(QAccessibleEvent* event) {
         h.firstRow = change->firstRow();
         h.lastRow = change->lastRow();
     }
-    heard.push_back(h);
+    return h;
 }
 
-// Listens in place of a platform's bridge while it lives.
-class Listener {
-public:
-    Listener() {
-        heard.clear();
-        previous_ = QAccessible::installUpdateHandler(Listen);
-    }
-    ~Listener() { QAccessible::installUpdateHandler(previous_); }
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-
-    static std::vector<Heard> Of(QAccessible::Event type) {
-        std::vector<Heard> found;
-        for (const Heard& h : heard)
-            if (h.type == type) found.push_back(h);
-        return found;
-    }
-
-private:
-    QAccessible::UpdateHandler previous_ = nullptr;
-};
+using Listener = AccessibilityListener<Heard>;
+std::vector<Heard>& heard = Listener::heard;
 
 const char* const Headers[] = {" Stock", " Shares", " Buy ", " B.total", " Sell", " S.total", " Profit $", " Profit %"};
 
