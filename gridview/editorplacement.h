@@ -19,15 +19,10 @@ class QWidget;
 // single-byte.
 class EditorPlacement {
 public:
-    enum class Mode {
-        Unshown,  // the grid was never on screen: a write opens nothing
-        Closed,   // the focus is elsewhere
-        Open,     // opened by a write or a press while the focus is elsewhere
-        Focused,  // the grid or its editor holds the focus; the wheel works the grid
-    };
-
     // The editor is made as a child of `grid`, hidden.
     explicit EditorPlacement(QWidget* grid);
+    EditorPlacement(const EditorPlacement&) = delete;
+    EditorPlacement& operator=(const EditorPlacement&) = delete;
 
     CellEditor* Editor() const { return editor_; }
     bool IsOpen() const;
@@ -37,7 +32,8 @@ public:
     int Col() const { return col_; }
     int Row() const { return row_; }
 
-    Mode GetMode() const { return mode_; }
+    // Whether the grid has been on screen: until then a write opens nothing.
+    bool WasShown() const { return mode_ != Mode::Unshown; }
     // Open on the current cell, unless that has no area in view.
     bool Wanted() const { return mode_ == Mode::Open || mode_ == Mode::Focused; }
     // The grid is on screen for the first time.
@@ -73,6 +69,13 @@ public:
     EncodedCell Encode(const QString& text);
 
 private:
+    enum class Mode {
+        Unshown,  // the grid was never on screen: a write opens nothing
+        Closed,   // the focus is elsewhere
+        Open,     // opened by a write or a press while the focus is elsewhere
+        Focused,  // the grid or its editor holds the focus; the wheel works the grid
+    };
+
     QWidget* grid_;
     CellEditor* editor_;
     Mode mode_ = Mode::Unshown;

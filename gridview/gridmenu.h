@@ -16,6 +16,8 @@ class GridMenu {
 public:
     // The actions are made as the grid's.
     explicit GridMenu(QWidget* grid);
+    GridMenu(const GridMenu&) = delete;
+    GridMenu& operator=(const GridMenu&) = delete;
 
     QAction* InsertRow() const { return insertRow_; }
     QAction* DeleteRow() const { return deleteRow_; }

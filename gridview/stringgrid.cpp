@@ -181,8 +181,8 @@ void StringGrid::TextsWritten(int first, int last, const std::function<bool(int,
     AnnounceTexts(first, last, written);
     // A write from elsewhere into the current cell shows in the editor, with
     // the whole new text selected; the editor's own writes are already there.
-    if (editor_.Writing() || editor_.GetMode() == EditorPlacement::Mode::Unshown || row_ < first || row_ > last ||
-        row_ > LastRow() || !written(col_, row_))
+    if (editor_.Writing() || !editor_.WasShown() || row_ < first || row_ > last || row_ > LastRow() ||
+        !written(col_, row_))
         return;
     editor_.Want();
     PlaceEditor(true);
