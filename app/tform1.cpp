@@ -73,12 +73,6 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(di
     Load(StartUpMargin);
 }
 
-TForm1::~TForm1() {
-    // Members are destroyed before QWidget deletes the children, and the grid
-    // observes store_ to its end: it goes first.
-    delete StringGrid1;
-}
-
 void TForm1::CreateControls() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quillbarn  ver. 1b"));

@@ -40,7 +40,6 @@ public:
     // columns and loads the data file (its failure box comes up here, before
     // the window is shown).
     explicit TForm1(Dialogs& dialogs, QWidget* parent = nullptr);
-    ~TForm1() override;
 
     GridStore& Store() { return store_; }
 

@@ -204,7 +204,19 @@ bool GridStore::Row::Set(int col, std::string_view text) {
 
 GridStore::GridStore(int rowCount) : rowCount_(rowCount < 1 ? 1 : rowCount) {}
 
-GridStore::~GridStore() = default;
+GridStore::~GridStore() {
+    GridObserver* observer = observer_;
+    SetObserver(nullptr);
+    if (observer) observer->StoreEnded();
+}
+
+void GridStore::SetObserver(GridObserver* observer) {
+    if (observer == observer_) return;
+    if (observer_) observer_->heard_ = nullptr;
+    if (observer && observer->heard_) observer->heard_->SetObserver(nullptr);
+    observer_ = observer;
+    if (observer_) observer_->heard_ = this;
+}
 
 void GridStore::CheckCell(int col, int row) {
     if (col < 0 || col >= ColCount || row < 0) throw std::out_of_range("cell outside the grid");

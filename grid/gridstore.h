@@ -89,7 +89,10 @@ public:
         const GridStore& grid_;
     };
 
-    void SetObserver(GridObserver* observer) { observer_ = observer; }
+    // The one observer told of every change, or none. An observer hears one
+    // store at a time: set here, it leaves the store it heard before. It
+    // leaves this one when it ends, and is told when this store ends first.
+    void SetObserver(GridObserver* observer);
 
     // Without a Batch the observer hears each write as it is made, in a
     // hidden row too. While a Batch is open it hears nothing of the writes;

@@ -51,8 +51,9 @@ SeparatorFilter* FilterOf(QValidator* validator) { return static_cast<SeparatorF
 
 CellEditor::CellEditor(QWidget* grid) : QLineEdit(grid), filter_(new SeparatorFilter(this)) {
     setFrame(false);
-    // The grid draws its texts 2 pixels in from the cell's left and top edges;
-    // a frameless line edit already keeps 2 pixels at the left and 1 at the top.
+    // The grid draws its texts GridGeometry::TextInset (2) pixels in from the
+    // cell's left and top edges; a frameless line edit already keeps 2 pixels
+    // at the left and 1 at the top.
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTextMargins(0, 1, 0, 0);
     // Reached by the grid, never by Tab on its own.
@@ -66,6 +67,25 @@ CellEditor::CellEditor(QWidget* grid) : QLineEdit(grid), filter_(new SeparatorFi
 }
 
 bool CellEditor::IsRefused(QChar c) { return c == u';' || c == u'#' || c == u'\n' || c == u'\r'; }
+
+QString CellEditor::Replaced(QString text, int start, int end, const QString& inserted) {
+    const int count = static_cast<int>(text.size());
+    start = std::clamp(start, 0, count);
+    end = std::clamp(end, start, count);
+    QString kept;
+    kept.reserve(inserted.size());
+    for (QChar c : inserted)
+        if (!IsRefused(c)) kept += c;
+    return text.replace(start, end - start, kept);
+}
+
+void CellEditor::Replace(int start, int end, const QString& inserted) {
+    const int count = static_cast<int>(text().size());
+    start = std::clamp(start, 0, count);
+    end = std::clamp(end, start, count);
+    setSelection(start, end - start);
+    insert(inserted);
+}
 
 void CellEditor::Load(const QString& text) {
     FilterOf(filter_)->loading = true;

@@ -20,6 +20,13 @@ public:
     void Load(const QString& text);
 
     static bool IsRefused(QChar c);
+    // `text` with the stretch from start to end (clamped to it) replaced by
+    // `inserted` as the editor takes it in: without the refused characters.
+    static QString Replaced(QString text, int start, int end, const QString& inserted);
+
+    // The stretch from start to end of the text replaced by `inserted`, as
+    // if the user had selected it and pasted: the user's edit.
+    void Replace(int start, int end, const QString& inserted);
 
 signals:
     void FocusEntered();

@@ -19,6 +19,9 @@ struct GridGeometry {
     static constexpr int RowHeight = 24;
     static constexpr int GridLine = 1;
     static constexpr int Pitch = RowHeight + GridLine;
+    // Cell texts stand this far in from the cell's left and top edges, drawn
+    // or in the editor; assistive technology finds their characters there.
+    static constexpr int TextInset = 2;
     static constexpr int ColCount = GridStore::ColCount;
     using Widths = std::array<int, ColCount>;
 

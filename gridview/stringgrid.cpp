@@ -3,7 +3,6 @@
 #include "gridview/celleditor.h"
 #include "gridview/cellmove.h"
 #include "gridview/celltext.h"
-#include "gridview/stringgridaccessible.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -12,11 +11,8 @@
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QScopedValueRollback>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -27,47 +23,52 @@
 namespace {
 
 constexpr int Pitch = GridGeometry::Pitch;
-constexpr int TextInset = 2;
 
-// The failed cell's frame and fill: red that reads as an error on a light
-// window colour and on a dark one. The shape (a thick frame and a flag in
-// the corner) says it without the colour.
-struct FailureColours {
-    QColor frame;
-    QColor fill;
-};
-
-FailureColours FailureColoursFor(const QPalette& palette) {
-    if (palette.color(QPalette::Base).lightness() < 128) return {QColor(255, 120, 120), QColor(96, 24, 24)};
-    return {QColor(192, 0, 0), QColor(255, 222, 222)};
+std::string_view BytesOf(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
-
-constexpr int FailureFrame = 2;
-constexpr int FailureFlag = 8;
 
 }  // namespace
 
 StringGrid::StringGrid(GridStore& store, QWidget* parent)
-    : QFrame(parent), store_(store), editor_(new CellEditor(this)) {
+    : QFrame(parent), store_(&store), editor_(this), menu_(this), announcer_(*this) {
     widths_.fill(defaultWidth_);
     // The classic sunken border, 2 pixels on each side.
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    editor_->hide();
+    CellEditor* editor = editor_.Editor();
     // Its context menu and Ctrl+C on a range are the grid's.
-    editor_->installEventFilter(this);
-    CreateActions();
-    connect(editor_, &QLineEdit::textEdited, this, &StringGrid::WriteEditorText);
-    connect(editor_, &CellEditor::FocusEntered, this, &StringGrid::EnterGrid);
-    connect(editor_, &CellEditor::FocusLeft, this, &StringGrid::LeaveGrid);
-    store_.SetObserver(this);
+    editor->installEventFilter(this);
+    connect(menu_.InsertRow(), &QAction::triggered, this, &StringGrid::InsertRow);
+    connect(menu_.DeleteRow(), &QAction::triggered, this, &StringGrid::DeleteRow);
+    connect(menu_.MenuKey(), &QAction::triggered, this, &StringGrid::ShowMenuAtCurrentCell);
+    connect(editor, &QLineEdit::textEdited, this, &StringGrid::WriteEditorText);
+    connect(editor, &CellEditor::FocusEntered, this, [this] {
+        EnterGrid();
+        // Told once Qt has told of the editor taking the focus.
+        if (!QAccessible::isActive()) return;
+        announcer_.FocusEntered();
+        QMetaObject::invokeMethod(this, &StringGrid::AnnounceCurrentCell, Qt::QueuedConnection);
+    });
+    connect(editor, &CellEditor::FocusLeft, this, &StringGrid::LeaveGrid);
+    // The editor's changes are the current cell's. Qt tells them of the
+    // editor itself, which clients don't see.
+    connect(editor, &QLineEdit::textChanged, this, [this](const QString& text) { announcer_.EditorTextChanged(text); });
+    connect(editor, &QLineEdit::cursorPositionChanged, this,
+            [this](int, int position) { announcer_.EditorCursorMoved(position); });
+    connect(editor, &QLineEdit::selectionChanged, this, [this] { announcer_.EditorSelectionChanged(); });
+    store_->SetObserver(this);
 }
 
 StringGrid::~StringGrid() {
-    store_.SetObserver(nullptr);
-    disconnect(editor_, nullptr, this, nullptr);
+    disconnect(editor_.Editor(), nullptr, this, nullptr);
+    // Qt ends the editor and the actions only after this, and assistive
+    // technology may ask about the grid meanwhile: it then finds a plain
+    // widget, not the table that reads this view.
+    if (QAccessibleInterface* table = QAccessible::queryAccessibleInterface(this))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(table));
 }
 
 int StringGrid::DefaultColWidth() const { return defaultWidth_; }
@@ -90,16 +91,17 @@ void StringGrid::SetColWidth(int col, int width) {
     PlaceEditor();
 }
 
-int StringGrid::Col() const { return col_; }
-int StringGrid::Row() const { return row_; }
+bool StringGrid::IsEditorOpen() const { return editor_.IsOpen(); }
 
-bool StringGrid::IsEditorOpen() const { return !editor_->isHidden(); }
+QLineEdit* StringGrid::Editor() const { return editor_.Editor(); }
 
-QLineEdit* StringGrid::Editor() const { return editor_; }
+QLineEdit* StringGrid::EditorOver(int col, int row) const {
+    return row > 0 && col == col_ && row == row_ && editor_.IsOpen() ? editor_.Editor() : nullptr;
+}
 
 // ---- geometry ----
 
-GridGeometry StringGrid::Geometry() const { return {contentsRect(), widths_, store_.RowCount(), topRow_, leftCol_}; }
+GridGeometry StringGrid::Geometry() const { return {contentsRect(), widths_, store_->RowCount(), topRow_, leftCol_}; }
 
 QRect StringGrid::CellRect(int col, int row) const { return Geometry().CellRect(col, row); }
 
@@ -117,8 +119,8 @@ void StringGrid::ScrollIntoView(int col, int row) {
 }
 
 void StringGrid::MoveTo(int col, int row, bool extend) {
-    col_ = col;
-    row_ = row;
+    const int leftCol = std::exchange(col_, col);
+    const int leftRow = std::exchange(row_, row);
     if (!extend) {
         anchorCol_ = col;
         anchorRow_ = row;
@@ -127,6 +129,25 @@ void StringGrid::MoveTo(int col, int row, bool extend) {
     update();
     PlaceEditor();
     AnnounceCurrentCell();
+    if (leftCol != col || leftRow != row) emit CurrentCellLeft(leftCol, leftRow);
+}
+
+void StringGrid::SetCurrentCell(int col, int row) {
+    if (LastRow() < 1) return;
+    MoveTo(std::clamp(col, 0, GridStore::ColCount - 1), std::clamp(row, 1, LastRow()), false);
+}
+
+bool StringGrid::KeepCurrentCellIn(int newCount) {
+    const int last = std::max(1, newCount - 1);
+    const int leftRow = row_;
+    row_ = std::min(row_, last);
+    anchorRow_ = std::min(anchorRow_, last);
+    topRow_ = std::min(topRow_, last);
+    ScrollIntoView(col_, row_);
+    update();
+    if (row_ == leftRow) return false;
+    emit CurrentCellLeft(col_, leftRow);
+    return true;
 }
 
 void StringGrid::UpdateRows(int first, int last) {
@@ -155,27 +176,42 @@ void StringGrid::CellsChanged(const ChangedCells& cells) {
 }
 
 void StringGrid::TextsWritten(int first, int last, const std::function<bool(int, int)>& written) {
+    if (userEdits_ > 0 && failedRow_ >= first && failedRow_ <= last && written(failedCol_, failedRow_))
+        ClearFailedCell();
     AnnounceTexts(first, last, written);
     // A write from elsewhere into the current cell shows in the editor, with
     // the whole new text selected; the editor's own writes are already there.
-    if (editorState_.task == EditorState::Task::Writing || editorState_.mode == EditorState::Mode::Unshown ||
-        row_ < first || row_ > last || row_ > LastRow() || !written(col_, row_))
+    if (editor_.Writing() || !editor_.WasShown() || row_ < first || row_ > last || row_ > LastRow() ||
+        !written(col_, row_))
         return;
-    WantEditor();
+    editor_.Want();
     PlaceEditor(true);
 }
 
 void StringGrid::RowCountChanged(int oldCount, int newCount) {
-    const int last = std::max(1, newCount - 1);
-    const bool moved = row_ > last;
-    row_ = std::min(row_, last);
-    anchorRow_ = std::min(anchorRow_, last);
-    topRow_ = std::min(topRow_, last);
-    ScrollIntoView(col_, row_);
-    update();
+    const bool moved = KeepCurrentCellIn(newCount);
     PlaceEditor();
-    AnnounceRowCount(oldCount, newCount);
+    announcer_.RowCountChanged(oldCount, newCount);
     if (moved) AnnounceCurrentCell();
+}
+
+void StringGrid::RowsShifted(int row, int by, int oldCount, int newCount) {
+    // A failed cell goes with its row, and with it when it is taken out.
+    if (by < 0 && failedRow_ == row) {
+        failedCol_ = failedRow_ = -1;
+    } else if (failedRow_ > row || (by > 0 && failedRow_ == row)) {
+        failedRow_ += by;
+    }
+    // The current cell keeps its row number, now on the row standing there,
+    // and the range shrinks to it.
+    const bool moved = KeepCurrentCellIn(newCount);
+    anchorCol_ = col_;
+    anchorRow_ = row_;
+    PlaceEditor(true);
+    if (row < std::max(oldCount, newCount)) {
+        announcer_.RowShifted(row, by > 0);
+        if (moved || row <= row_) AnnounceCurrentCell();
+    }
 }
 
 void StringGrid::ColumnMoved(int from, int to) {
@@ -194,19 +230,24 @@ void StringGrid::ColumnMoved(int from, int to) {
     anchorCol_ = follow(anchorCol_);
     if (failedCol_ >= 0) failedCol_ = follow(failedCol_);
     // The editor keeps showing the same text, so it is not reloaded.
-    if (editorCol_ >= 0) editorCol_ = follow(editorCol_);
+    if (editor_.Col() >= 0) editor_.FollowColumn(follow(editor_.Col()));
     update();
     PlaceEditor();
     AnnounceTexts(0, LastRow(), [](int, int) { return true; });
 }
 
+void StringGrid::StoreEnded() {
+    ended_ = std::make_unique<GridStore>(1);
+    store_ = ended_.get();
+    update();
+}
+
 // ---- focus and the editor ----
 
-bool StringGrid::HasGridFocus() const { return hasFocus() || editor_->hasFocus(); }
+bool StringGrid::HasGridFocus() const { return hasFocus() || editor_.Editor()->hasFocus(); }
 
 void StringGrid::EnterGrid() {
-    if (editorState_.mode == EditorState::Mode::Focused) return;
-    editorState_.mode = EditorState::Mode::Focused;
+    if (!editor_.Enter()) return;
     // The wheel works the grid wherever the pointer is, as long as the grid
     // holds the focus.
     qApp->installEventFilter(this);
@@ -218,68 +259,51 @@ void StringGrid::LeaveGrid(Qt::FocusReason reason) {
     // A menu or another window taking over for a while is not leaving.
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
     const QWidget* now = QApplication::focusWidget();
-    if (now == this || now == editor_) return;
-    if (editorState_.mode == EditorState::Mode::Focused) qApp->removeEventFilter(this);
-    editorState_.mode = EditorState::Mode::Closed;
-    HideEditor();
+    if (now == this || now == editor_.Editor()) return;
+    if (editor_.Leave()) qApp->removeEventFilter(this);
     update();
 }
 
 void StringGrid::PlaceEditor(bool reload, Qt::FocusReason reason) {
     QRect area;
-    if (editorState_.Wanted() && store_.RowCount() > 1) area = CellRect(col_, row_);
+    if (editor_.Wanted() && store_->RowCount() > 1) area = CellRect(col_, row_);
     // Inside the frame of a failed cell, so the frame stays in sight.
-    if (col_ == failedCol_ && row_ == failedRow_) area.adjust(FailureFrame, FailureFrame, -FailureFrame, -FailureFrame);
-    if (area.isEmpty()) {
-        HideEditor();
-        return;
-    }
-    const bool opening = editor_->isHidden();
-    if (editor_->geometry() != area) editor_->setGeometry(area);
-    if (opening || reload || editorCol_ != col_ || editorRow_ != row_) {
-        editorCol_ = col_;
-        editorRow_ = row_;
-        const std::string_view bytes = store_.Cell(col_, row_);
-        editorEncoding_ = EncodingOf(bytes);
-        editor_->Load(DecodeCell(bytes, editorEncoding_));
-    }
-    if (opening) editor_->show();
-    // The grid held the focus while the editor had no room.
-    if (hasFocus()) editor_->setFocus(reason);
+    constexpr int frame = CellPainter::FailureFrame;
+    if (col_ == failedCol_ && row_ == failedRow_) area.adjust(frame, frame, -frame, -frame);
+    editor_.Place(area, col_, row_, *store_, reload, reason);
 }
 
-void StringGrid::WantEditor() {
-    if (editorState_.mode != EditorState::Mode::Focused) editorState_.mode = EditorState::Mode::Open;
-}
-
-void StringGrid::HideEditor() {
-    if (editor_->isHidden()) return;
-    if (editor_->hasFocus()) {
-        // Hiding the focused editor would pass the focus on to the next
-        // control; the grid keeps it instead.
-        QScopedValueRollback guard(editorState_.task, EditorState::Task::Refocusing);
-        setFocus(Qt::OtherFocusReason);
+void StringGrid::WriteCell(int col, int row, const QString& text) {
+    // The editor's text goes back in the encoding it came in; another cell's
+    // in the encoding it has.
+    const bool fromEditor = editor_.Shows(col, row);
+    const EncodedCell cell = fromEditor ? editor_.Encode(text) : EncodeCell(text, EncodingOf(store_->Cell(col, row)));
+    const UserEdit edit(*this);
+    if (fromEditor) {
+        const auto writing = editor_.WhileWriting();
+        store_->SetCell(col, row, BytesOf(cell.bytes));
+    } else {
+        store_->SetCell(col, row, BytesOf(cell.bytes));
     }
-    editor_->hide();
-    editorCol_ = editorRow_ = -1;
 }
 
 void StringGrid::WriteEditorText(const QString& text) {
-    if (editorCol_ < 0) return;
-    // Written back as the cell's own encoding, so an edit of an old
-    // single-byte text keeps it single-byte.
-    EncodedCell cell = EncodeCell(text, editorEncoding_);
-    editorEncoding_ = cell.encoding;
-    if (editorCol_ == failedCol_ && editorRow_ == failedRow_) ClearFailedCell();
-    QScopedValueRollback guard(editorState_.task, EditorState::Task::Writing);
-    store_.SetCell(editorCol_, editorRow_,
-                   std::string_view(cell.bytes.constData(), static_cast<std::size_t>(cell.bytes.size())));
+    if (editor_.Col() >= 0) WriteCell(editor_.Col(), editor_.Row(), text);
+}
+
+void StringGrid::EditCell(int col, int row, int start, int end, const QString& text) {
+    if (col < 0 || col >= GridStore::ColCount || row < 1 || row > LastRow()) return;
+    if (EditorOver(col, row)) {
+        editor_.Editor()->Replace(start, end, text);
+    } else {
+        WriteCell(col, row, CellEditor::Replaced(DecodeCell(store_->Cell(col, row)), start, end, text));
+    }
 }
 
 void StringGrid::focusInEvent(QFocusEvent* event) {
     QFrame::focusInEvent(event);
-    StringGridAccessible::FocusEntered(this);
-    const bool refocusing = editorState_.task == EditorState::Task::Refocusing;
+    announcer_.FocusEntered();
+    const bool refocusing = editor_.Refocusing();
     if (!refocusing) {
         EnterGrid();
         PlaceEditor(true, event->reason());
@@ -347,7 +371,7 @@ void StringGrid::Wheel(const QWheelEvent& event) {
 }
 
 bool StringGrid::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == editor_) {
+    if (watched == editor_.Editor()) {
         if (event->type() == QEvent::ContextMenu) {
             const auto* menu = static_cast<QContextMenuEvent*>(event);
             if (menu->reason() == QContextMenuEvent::Keyboard) {
@@ -390,15 +414,14 @@ void StringGrid::mousePressEvent(QMouseEvent* event) {
     const bool extend = event->modifiers() & Qt::ShiftModifier;
     if (col != col_ || row != row_) {
         MoveTo(col, row, extend);
-    } else if (extend) {
-        WantEditor();
-        PlaceEditor();
-        update();
-        AnnounceCurrentCell();
     } else {
-        anchorCol_ = col;
-        anchorRow_ = row;
-        WantEditor();
+        // The current cell pressed again: the editor opens on it where it
+        // stands, without scrolling.
+        if (!extend) {
+            anchorCol_ = col;
+            anchorRow_ = row;
+        }
+        editor_.Want();
         PlaceEditor();
         update();
         AnnounceCurrentCell();
@@ -431,7 +454,7 @@ void StringGrid::mouseReleaseEvent(QMouseEvent* event) {
     if (outcome.kind == HeaderDrag::Outcome::Kind::Width) {
         SetColWidth(outcome.col, outcome.value);
     } else if (outcome.kind == HeaderDrag::Outcome::Kind::Move) {
-        store_.MoveColumn(outcome.col, outcome.value);
+        store_->MoveColumn(outcome.col, outcome.value);
     }
 }
 
@@ -449,68 +472,10 @@ void StringGrid::resizeEvent(QResizeEvent* event) {
 
 void StringGrid::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
-    if (editorState_.mode == EditorState::Mode::Unshown) editorState_.mode = EditorState::Mode::Closed;
+    editor_.Shown();
 }
 
 // ---- drawing ----
-
-void StringGrid::DrawCell(QPainter& painter, int col, int row, const QRect& cell) const {
-    const QPalette& pal = palette();
-    const bool header = row == 0;
-    const bool current = col == col_ && row == row_;
-    const bool focused = HasGridFocus();
-    const bool inRange = col >= std::min(col_, anchorCol_) && col <= std::max(col_, anchorCol_) &&
-                         row >= std::min(row_, anchorRow_) && row <= std::max(row_, anchorRow_);
-    const bool selected = !header && inRange && !(current && focused);
-
-    const QColor back = pal.color(header ? QPalette::Button : selected ? QPalette::Highlight : QPalette::Base);
-    const QColor fore = pal.color(header     ? QPalette::ButtonText
-                                  : selected ? QPalette::HighlightedText
-                                             : QPalette::Text);
-    const QColor line = pal.color(header ? QPalette::Dark : QPalette::Button);
-
-    const bool failed = col == failedCol_ && row == failedRow_;
-    const FailureColours failure = FailureColoursFor(pal);
-    painter.fillRect(cell, failed && !selected ? failure.fill : back);
-    painter.fillRect(QRect(cell.left() + cell.width(), cell.top(), GridLine, Pitch), line);
-    painter.fillRect(QRect(cell.left(), cell.top() + RowHeight, cell.width(), GridLine), line);
-    if (header && cell.width() > 1) {
-        painter.fillRect(QRect(cell.left(), cell.top(), cell.width(), 1), pal.color(QPalette::Light));
-        painter.fillRect(QRect(cell.left(), cell.top(), 1, RowHeight), pal.color(QPalette::Light));
-        painter.fillRect(QRect(cell.left(), cell.bottom(), cell.width(), 1), pal.color(QPalette::Mid));
-        painter.fillRect(QRect(cell.right(), cell.top(), 1, RowHeight), pal.color(QPalette::Mid));
-    }
-    if (cell.width() > TextInset) {
-        const std::string_view bytes = store_.Cell(col, row);
-        if (!bytes.empty()) {
-            // No more of a long text than can show: a character is at least a
-            // pixel wide and at most four bytes long.
-            const auto shown = static_cast<std::size_t>(cell.width() + 8) * 4;
-            painter.setPen(fore);
-            painter.drawText(cell.adjusted(TextInset, TextInset, 0, 0),
-                             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, DecodeCellStart(bytes, shown));
-        }
-    }
-    if (failed) {
-        painter.save();
-        painter.setPen(QPen(failure.frame, FailureFrame, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRectF(cell).adjusted(1, 1, -1, -1));
-        // A flag in the top right corner, as a spreadsheet marks a cell in error.
-        QPainterPath flag;
-        flag.moveTo(cell.right() + 1 - FailureFlag - FailureFrame, cell.top());
-        flag.lineTo(cell.right() + 1, cell.top());
-        flag.lineTo(cell.right() + 1, cell.top() + FailureFlag + FailureFrame);
-        flag.closeSubpath();
-        painter.fillPath(flag, failure.frame);
-        painter.restore();
-    }
-    if (current && focused && editor_->isHidden() && cell.width() > 2) {
-        painter.setPen(QPen(fore, 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(cell.adjusted(0, 0, -1, -1));
-    }
-}
 
 void StringGrid::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
@@ -532,8 +497,12 @@ void StringGrid::paintEvent(QPaintEvent* event) {
         if (x + widths_[endCol] + GridLine <= dirty.left()) firstCol = endCol + 1;
         x += widths_[endCol] + GridLine;
     }
+    const CellPainter cells(palette());
+    const bool focused = HasGridFocus();
     const auto drawRow = [&](int row, int top) {
-        for (int c = firstCol; c < endCol; ++c) DrawCell(painter, c, row, QRect(lefts[c], top, widths_[c], RowHeight));
+        const GridStore::RowTexts texts = store_->RowCells(row);
+        for (int c = firstCol; c < endCol; ++c)
+            cells.Paint(painter, QRect(lefts[c], top, widths_[c], RowHeight), LookOf(c, row, focused), texts[c]);
     };
 
     const int dataTop = geometry.DataTop();
@@ -550,80 +519,42 @@ void StringGrid::paintEvent(QPaintEvent* event) {
             marker, palette().color(drag_.kind == HeaderDrag::Kind::Sizing ? QPalette::Text : QPalette::Highlight));
 }
 
-// ---- assistive technology ----
+CellPainter::Look StringGrid::LookOf(int col, int row, bool focused) const {
+    const bool current = col == col_ && row == row_;
+    const bool inRange = col >= std::min(col_, anchorCol_) && col <= std::max(col_, anchorCol_) &&
+                         row >= std::min(row_, anchorRow_) && row <= std::max(row_, anchorRow_);
+    CellPainter::Look look;
+    look.header = row == 0;
+    look.selected = !look.header && inRange && !(current && focused);
+    look.failed = col == failedCol_ && row == failedRow_;
+    look.focusFrame = current && focused && !editor_.IsOpen();
+    return look;
+}
 
-void StringGrid::AnnounceCurrentCell() { StringGridAccessible::CurrentCellChanged(this); }
+// ---- assistive technology ----
 
 void StringGrid::AnnounceTexts(int firstRow, int lastRow, const std::function<bool(int, int)>& written) {
     if (!QAccessible::isActive()) return;
     // Only what is in view: a load or an evaluation writes every row.
     const GridGeometry::Rows rows = Geometry().RowsInView(firstRow, lastRow);
-    StringGridAccessible::TextsWritten(this, firstRow == 0, rows.first, rows.last, written);
-}
-
-void StringGrid::AnnounceRowCount(int oldCount, int newCount) {
-    StringGridAccessible::RowCountChanged(this, oldCount, newCount);
+    announcer_.TextsWritten(firstRow == 0, rows.first, rows.last, written);
 }
 
 // ---- rows put in and taken out ----
 
-void StringGrid::CreateActions() {
-    insertRow_ = new QAction(QStringLiteral("&Insert row"), this);
-    insertRow_->setObjectName(QStringLiteral("InsertRow"));
-    // One sequence each. Qt's key mapping already finds Ctrl+Plus in Shift+=
-    // (a US keyboard), in a plus key of its own and in the keypad's; a second
-    // sequence that also matched would make the key ambiguous, and it would
-    // do nothing.
-    insertRow_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus)});
-    deleteRow_ = new QAction(QStringLiteral("&Delete row"), this);
-    deleteRow_->setObjectName(QStringLiteral("DeleteRow"));
-    deleteRow_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Minus)});
-    auto* menuKey = new QAction(this);
-    menuKey->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
-    for (QAction* action : {insertRow_, deleteRow_, menuKey}) {
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(action);
-    }
-    connect(insertRow_, &QAction::triggered, this, &StringGrid::InsertRow);
-    connect(deleteRow_, &QAction::triggered, this, &StringGrid::DeleteRow);
-    connect(menuKey, &QAction::triggered, this, &StringGrid::ShowMenuAtCurrentCell);
-}
-
-void StringGrid::InsertRow() { store_.InsertRow(row_); }
+void StringGrid::InsertRow() { store_->InsertRow(row_); }
 
 void StringGrid::DeleteRow() {
     if (LastRow() < 1) return;
     if (LastRow() == 1) {
         // Never down to the header row alone: the last position row is emptied.
-        store_.SetCells(1, GridStore::RowTexts{}, (1u << GridStore::ColCount) - 1);
+        store_->SetCells(1, GridStore::RowTexts{}, (1u << GridStore::ColCount) - 1);
         return;
     }
-    store_.DeleteRow(row_);
+    store_->DeleteRow(row_);
 }
 
-void StringGrid::RowsShifted(int row, int by, int oldCount, int newCount) {
-    // A failed cell goes with its row, and with it when it is taken out.
-    if (by < 0 && failedRow_ == row) {
-        failedCol_ = failedRow_ = -1;
-    } else if (failedRow_ > row || (by > 0 && failedRow_ == row)) {
-        failedRow_ += by;
-    }
-    // The current cell keeps its row number, now on the row standing there,
-    // and the range shrinks to it.
-    const int last = std::max(1, newCount - 1);
-    const bool moved = row_ > last;
-    row_ = std::min(row_, last);
-    anchorCol_ = col_;
-    anchorRow_ = row_;
-    topRow_ = std::min(topRow_, last);
-    ScrollIntoView(col_, row_);
-    update();
-    PlaceEditor(true);
-    if (QAccessible::isActive() && row < std::max(oldCount, newCount)) {
-        StringGridAccessible::RowShifted(this, row, by > 0);
-        if (moved || row <= row_) AnnounceCurrentCell();
-    }
-}
+// ---- the menu ----
 
 void StringGrid::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
@@ -640,17 +571,11 @@ void StringGrid::contextMenuEvent(QContextMenuEvent* event) {
 void StringGrid::ShowMenuAtCurrentCell() {
     const QRect cell = CellRect(col_, row_);
     const QPoint at = cell.isEmpty() ? contentsRect().topLeft() : cell.bottomLeft();
-    ShowMenu(mapToGlobal(at), editor_->hasFocus());
+    ShowMenu(mapToGlobal(at), editor_.Editor()->hasFocus());
 }
 
 void StringGrid::ShowMenu(const QPoint& globalPos, bool withEditorCommands) {
-    // Not exec(): the menu must not hold up the event that opened it.
-    QMenu* menu = withEditorCommands && !editor_->isHidden() ? editor_->createStandardContextMenu() : new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* first = menu->actions().value(0);
-    menu->insertActions(first, {insertRow_, deleteRow_});
-    if (first) menu->insertSeparator(first);
-    menu->popup(globalPos);
+    menu_.Popup(globalPos, withEditorCommands && editor_.IsOpen() ? editor_.Editor() : nullptr);
 }
 
 // ---- copying a range ----
@@ -661,7 +586,7 @@ QString StringGrid::SelectedRangeText() const {
     for (int row = std::min(row_, anchorRow_); row <= std::max(row_, anchorRow_); ++row) {
         for (int col = std::min(col_, anchorCol_); col <= std::max(col_, anchorCol_); ++col) {
             if (col != std::min(col_, anchorCol_)) text += QLatin1Char('\t');
-            text += DecodeCell(store_.Cell(col, row));
+            text += DecodeCell(store_->Cell(col, row));
         }
         text += QLatin1Char('\n');
     }
@@ -674,6 +599,8 @@ bool StringGrid::CopyRange() {
     QGuiApplication::clipboard()->setText(text);
     return true;
 }
+
+// ---- the failure mark ----
 
 void StringGrid::MarkFailedCell(int col, int row) {
     if (col == failedCol_ && row == failedRow_) return;

@@ -1,10 +1,7 @@
 #include "gridview/stringgridcellaccessible.h"
 
-#include "gridview/celleditor.h"
 #include "gridview/celltext.h"
-#include "gridview/stringgrid.h"
-#include "gridview/stringgridaccessible.h"
-#include "grid/gridstore.h"
+#include "gridview/gridreadout.h"
 
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -16,26 +13,18 @@
 
 namespace {
 
-constexpr int TextInset = 2;
-
-QString WithoutRefused(const QString& text) {
-    QString kept;
-    kept.reserve(text.size());
-    for (QChar c : text)
-        if (!CellEditor::IsRefused(c)) kept += c;
-    return kept;
-}
+constexpr int TextInset = GridGeometry::TextInset;
 
 }  // namespace
 
-StringGridCellAccessible::StringGridCellAccessible(StringGrid* grid, int col, int row)
-    : grid_(grid), col_(col), row_(row) {}
+StringGridCellAccessible::StringGridCellAccessible(QWidget* widget, GridReadout& view, int col, int row)
+    : widget_(widget), view_(&view), col_(col), row_(row) {}
 
-bool StringGridCellAccessible::isValid() const { return grid_ && row_ < grid_->Store().RowCount(); }
+bool StringGridCellAccessible::isValid() const { return widget_ && row_ < view_->RowCount(); }
 
 QObject* StringGridCellAccessible::object() const { return nullptr; }
 
-QWindow* StringGridCellAccessible::window() const { return grid_ ? grid_->window()->windowHandle() : nullptr; }
+QWindow* StringGridCellAccessible::window() const { return widget_ ? widget_->window()->windowHandle() : nullptr; }
 
 QAccessibleInterface* StringGridCellAccessible::childAt(int, int) const { return nullptr; }
 
@@ -48,14 +37,14 @@ int StringGridCellAccessible::childCount() const { return 0; }
 int StringGridCellAccessible::indexOfChild(const QAccessibleInterface*) const { return -1; }
 
 QLineEdit* StringGridCellAccessible::Editor() const {
-    if (!isValid() || IsHeader() || !grid_->IsEditorOpen()) return nullptr;
-    return grid_->Col() == col_ && grid_->Row() == row_ ? grid_->Editor() : nullptr;
+    if (!isValid() || IsHeader()) return nullptr;
+    return view_->EditorOver(col_, row_);
 }
 
 QString StringGridCellAccessible::Text() const {
     if (!isValid()) return {};
     if (const QLineEdit* editor = Editor()) return editor->text();
-    const QString shown = DecodeCell(grid_->Store().Cell(col_, row_));
+    const QString shown = DecodeCell(view_->CellBytes(col_, row_));
     return IsHeader() ? shown.trimmed() : shown;
 }
 
@@ -70,8 +59,8 @@ void StringGridCellAccessible::setText(QAccessible::Text t, const QString& text)
 
 QRect StringGridCellAccessible::rect() const {
     if (!isValid()) return {};
-    const QRect cell = grid_->CellRect(col_, row_);
-    return cell.isEmpty() ? QRect() : QRect(grid_->mapToGlobal(cell.topLeft()), cell.size());
+    const QRect cell = view_->CellRect(col_, row_);
+    return cell.isEmpty() ? QRect() : QRect(widget_->mapToGlobal(cell.topLeft()), cell.size());
 }
 
 QAccessible::Role StringGridCellAccessible::role() const {
@@ -84,7 +73,7 @@ QAccessible::State StringGridCellAccessible::state() const {
         state.invalid = true;
         return state;
     }
-    if (grid_->CellRect(col_, row_).isEmpty()) {
+    if (view_->CellRect(col_, row_).isEmpty()) {
         state.invisible = true;
         state.offscreen = true;
     }
@@ -96,7 +85,7 @@ QAccessible::State StringGridCellAccessible::state() const {
     if (isSelected()) {
         state.selected = true;
         state.active = true;
-        state.focused = grid_->HasGridFocus();
+        state.focused = view_->HasGridFocus();
     }
     return state;
 }
@@ -117,13 +106,12 @@ void* StringGridCellAccessible::interface_cast(QAccessible::InterfaceType type) 
 // ---- table cell ----
 
 bool StringGridCellAccessible::isSelected() const {
-    return isValid() && !IsHeader() && grid_->Col() == col_ && grid_->Row() == row_;
+    return isValid() && !IsHeader() && view_->Col() == col_ && view_->Row() == row_;
 }
 
 QList<QAccessibleInterface*> StringGridCellAccessible::columnHeaderCells() const {
     if (!isValid() || IsHeader()) return {};
-    auto* grid = static_cast<StringGridAccessible*>(table());
-    return {grid->Cell(col_, 0)};
+    return {table()->child(GridReadout::ChildIndex(col_, 0))};
 }
 
 QList<QAccessibleInterface*> StringGridCellAccessible::rowHeaderCells() const { return {}; }
@@ -138,7 +126,7 @@ int StringGridCellAccessible::columnExtent() const { return 1; }
 int StringGridCellAccessible::rowExtent() const { return 1; }
 
 QAccessibleInterface* StringGridCellAccessible::table() const {
-    return grid_ ? QAccessible::queryAccessibleInterface(grid_.data()) : nullptr;
+    return widget_ ? QAccessible::queryAccessibleInterface(widget_.data()) : nullptr;
 }
 
 // ---- text: the editor's while it is over the cell ----
@@ -194,7 +182,7 @@ QRect StringGridCellAccessible::characterRect(int offset) const {
     const QRect cell = rect();
     const QString all = Text();
     if (cell.isEmpty() || offset < 0 || offset >= all.size()) return {};
-    const QFontMetrics metrics(grid_->font());
+    const QFontMetrics metrics(widget_->font());
     const int left = cell.left() + TextInset + metrics.horizontalAdvance(all.left(offset));
     return {left, cell.top() + TextInset, metrics.horizontalAdvance(all.at(offset)), metrics.height()};
 }
@@ -203,7 +191,7 @@ int StringGridCellAccessible::offsetAtPoint(const QPoint& point) const {
     const QRect cell = rect();
     if (!cell.contains(point)) return -1;
     const QString all = Text();
-    const QFontMetrics metrics(grid_->font());
+    const QFontMetrics metrics(widget_->font());
     int x = cell.left() + TextInset;
     for (int i = 0; i < all.size(); ++i) {
         x += metrics.horizontalAdvance(all.at(i));
@@ -227,20 +215,5 @@ void StringGridCellAccessible::deleteText(int startOffset, int endOffset) { repl
 void StringGridCellAccessible::insertText(int offset, const QString& text) { replaceText(offset, offset, text); }
 
 void StringGridCellAccessible::replaceText(int startOffset, int endOffset, const QString& text) {
-    if (!isValid() || IsHeader()) return;
-    const int count = characterCount();
-    startOffset = std::clamp(startOffset, 0, count);
-    endOffset = std::clamp(endOffset, startOffset, count);
-    if (QLineEdit* editor = Editor()) {
-        // As if the user had selected the stretch and pasted the text.
-        editor->setSelection(startOffset, endOffset - startOffset);
-        editor->insert(text);
-        return;
-    }
-    const std::string_view bytes = grid_->Store().Cell(col_, row_);
-    QString edited = DecodeCell(bytes);
-    edited.replace(startOffset, endOffset - startOffset, WithoutRefused(text));
-    const EncodedCell cell = EncodeCell(edited, EncodingOf(bytes));
-    grid_->Store().SetCell(col_, row_,
-                           std::string_view(cell.bytes.constData(), static_cast<std::size_t>(cell.bytes.size())));
+    if (isValid() && !IsHeader()) view_->EditCell(col_, row_, startOffset, endOffset, text);
 }

@@ -3,8 +3,9 @@
 #include <QAccessible>
 #include <QPointer>
 
+class GridReadout;
 class QLineEdit;
-class StringGrid;
+class QWidget;
 
 // One cell of the position grid for assistive technology: its text as the
 // grid shows it, its row and column, and whether it is the current cell.
@@ -16,13 +17,14 @@ class StringGrid;
 // cell reads and edits its text instead: the caret and selection are the
 // editor's, and what a client writes is typed into the editor, so it obeys
 // the same rules as the user's typing. Any other cell takes a client's text
-// under the same rules directly.
+// under the same rules from the view (GridReadout::EditCell). A cell keeps
+// nothing but its place, and reads the view whenever it is asked.
 class StringGridCellAccessible : public QAccessibleInterface,
                                  public QAccessibleTableCellInterface,
                                  public QAccessibleTextInterface,
                                  public QAccessibleEditableTextInterface {
 public:
-    StringGridCellAccessible(StringGrid* grid, int col, int row);
+    StringGridCellAccessible(QWidget* widget, GridReadout& view, int col, int row);
 
     // QAccessibleInterface
     bool isValid() const override;
@@ -76,7 +78,9 @@ private:
     QLineEdit* Editor() const;
     QString Text() const;
 
-    QPointer<StringGrid> grid_;
+    // The view while its widget lives.
+    QPointer<QWidget> widget_;
+    GridReadout* view_;
     int col_;
     int row_;
 };

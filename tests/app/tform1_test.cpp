@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -267,16 +268,18 @@ private slots:
         QCOMPARE(ReadFile(DataFile), fileAfter);
     }
 
-    // The grid observes the form's store to its end, so it must go while the
-    // form is still whole.
-    void gridGoesBeforeTheStore() {
-        auto form = CreateForm();
-        QObject* window = form.get();
-        bool formWhole = false;
-        connect(Controls(*form).grid, &QObject::destroyed, this,
-                [&] { formWhole = qobject_cast<TForm1*>(window) != nullptr; });
+    // The window ends with the grid at work in it: its store ends with its
+    // members, before Qt ends the grid with the other controls, and neither
+    // reaches the other once it has ended.
+    void windowEndsWithTheGridAtWork() {
+        QVERIFY(WriteFile(DataFile, Records(2)));
+        auto form = ShowForm();
+        const QPointer<StringGrid> grid = Controls(*form).grid;
+        QTest::mouseClick(grid, Qt::LeftButton, {}, grid->CellRect(1, 2).center());
+        QTest::keyClicks(grid->Editor(), "12");
+        QVERIFY(grid->Editor()->hasFocus());
         form.reset();
-        QVERIFY(formWhole);
+        QVERIFY(!grid);
     }
 
     void closingTheWindowAsksNothing() {

@@ -7,6 +7,7 @@
 
 #include "grid/gridstore.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -246,6 +247,14 @@ private slots:
     void failedCellMark();
     void failedCellMarkReadsInEitherPalette_data();
     void failedCellMarkReadsInEitherPalette();
+    void userEditsTakeTheFailureMark_data();
+    void userEditsTakeTheFailureMark();
+    void programMovesTheCurrentCell_data();
+    void programMovesTheCurrentCell();
+    void leavingACellIsTold_data();
+    void leavingACellIsTold();
+    void windowCommandsInTheMenu();
+    void storeEndingFirstLeavesAnEmptyGrid();
 };
 
 void StringGridTest::clicks_data() {
@@ -1131,6 +1140,170 @@ void StringGridTest::failedCellMarkReadsInEitherPalette() {
     // Neighbours are plain.
     const QRect next = h.grid->CellRect(4, 4);
     QCOMPARE(image.pixelColor(next.right() - 2, next.bottom() - 2), base);
+}
+
+// Writes that are the user's take the mark from the cell they write; the
+// program's own writes (an evaluation, a load) leave it.
+void StringGridTest::userEditsTakeTheFailureMark_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("cleared");
+
+    QTest::newRow("the program writes it") << "program" << false;
+    QTest::newRow("a user's edit writes it, as an undo does") << "user edit" << true;
+    QTest::newRow("a user's edit writes another cell") << "user edit, other cell" << false;
+    QTest::newRow("a user's edit around a batch") << "user edit, batch" << true;
+    QTest::newRow("a screen reader writes it from another cell") << "screen reader" << true;
+    QTest::newRow("a screen reader writes another cell") << "screen reader, other cell" << false;
+}
+
+void StringGridTest::userEditsTakeTheFailureMark() {
+    QFETCH(QString, how);
+    Harness h(8);
+    QVERIFY(h.Show());
+    Run(h, {Press(1, 1)});
+    h.grid->MarkFailedCell(2, 4);
+    const int row = how.endsWith("other cell") ? 5 : 4;
+    if (how == "program") {
+        h.store.SetCell(2, row, "12");
+    } else if (how.startsWith("user edit")) {
+        const StringGrid::UserEdit edit(*h.grid);
+        if (how.endsWith("batch")) {
+            GridStore::Batch batch(h.store);
+            h.store.SetCell(2, row, "12");
+        } else {
+            h.store.SetCell(2, row, "12");
+        }
+    } else {
+        h.grid->EditCell(2, row, 0, 0, "1");
+    }
+    QTEST(h.grid->FailedRow() < 0, "cleared");
+    QCOMPARE(h.grid->FailedCol() < 0, h.grid->FailedRow() < 0);
+}
+
+void StringGridTest::programMovesTheCurrentCell_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QPoint>("target");
+    QTest::addColumn<QPoint>("current");
+
+    QTest::newRow("in view") << 10 << QPoint(5, 7) << QPoint(5, 7);
+    QTest::newRow("out of view") << 40 << QPoint(3, 30) << QPoint(3, 30);
+    QTest::newRow("beyond the last row and column") << 10 << QPoint(9, 20) << QPoint(7, 9);
+    QTest::newRow("the header row") << 10 << QPoint(-1, 0) << QPoint(0, 1);
+}
+
+// As a key moves it, but without a click: the view and the editor follow,
+// the range is the cell alone.
+void StringGridTest::programMovesTheCurrentCell() {
+    QFETCH(int, rows);
+    QFETCH(QPoint, target);
+    QFETCH(QPoint, current);
+    Harness h(rows);
+    QVERIFY(h.Show());
+    Run(h, {Press(1, 2), Key(Qt::Key_Right, Qt::ShiftModifier)});
+    h.clicks = 0;
+    h.grid->SetCurrentCell(target.x(), target.y());
+    QCOMPARE(h.clicks, 0);
+    QCOMPARE(QPoint(h.grid->Col(), h.grid->Row()), current);
+    QCOMPARE(h.grid->Editor()->geometry(), h.grid->CellRect(current.x(), current.y()));
+    QVERIFY(!h.grid->Editor()->geometry().isEmpty());
+    QCOMPARE(h.grid->Editor()->text(), Text(h.store, current.x(), current.y()));
+    QVERIFY(EditorShowsWholeText(h.grid->Editor()));
+    QCOMPARE(h.Focused(), h.grid->Editor());
+    QCOMPARE(h.grid->SelectedRangeText(), QString());
+}
+
+// Every move of the current cell away from a cell says which it left, once:
+// the end of what the user typed there.
+void StringGridTest::leavingACellIsTold_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<Steps>("steps");
+    QTest::addColumn<QList<int>>("counts");  // row counts set after the steps
+    QTest::addColumn<QStringList>("left");
+
+    QTest::newRow("a press, then a key") << 10 << Steps{Press(1, 2), Type("12"), Key(Qt::Key_Down)} << QList<int>{}
+                                         << QStringList{"0,1", "1,2"};
+    QTest::newRow("typing and pressing the same cell")
+        << 10 << Steps{Press(1, 2), Type("12"), Press(1, 2)} << QList<int>{} << QStringList{"0,1"};
+    QTest::newRow("a key that can't move")
+        << 10 << Steps{Press(0, 1), Key(Qt::Key_Up), Key(Qt::Key_Left)} << QList<int>{} << QStringList{};
+    QTest::newRow("Shift stretching the range")
+        << 10 << Steps{Press(2, 3), Key(Qt::Key_Right, Qt::ShiftModifier)} << QList<int>{} << QStringList{"0,1", "2,3"};
+    QTest::newRow("a notch of the wheel")
+        << 10 << Steps{Press(2, 3), Wheel(-120)} << QList<int>{} << QStringList{"0,1", "2,3"};
+    QTest::newRow("the rows taken from under it")
+        << 10 << Steps{Press(2, 8)} << QList<int>{5, 10} << QStringList{"0,1", "2,8"};
+    QTest::newRow("rows taken out below it") << 10 << Steps{Press(2, 3)} << QList<int>{5} << QStringList{"0,1"};
+}
+
+void StringGridTest::leavingACellIsTold() {
+    QFETCH(int, rows);
+    QFETCH(Steps, steps);
+    QFETCH(QList<int>, counts);
+    Harness h(rows);
+    QStringList left;
+    QObject::connect(h.grid, &StringGrid::CurrentCellLeft, h.grid,
+                     [&left](int col, int row) { left << QStringLiteral("%1,%2").arg(col).arg(row); });
+    QVERIFY(h.Show());
+    Run(h, steps);
+    for (int count : counts) h.store.SetRowCount(count);
+    QTEST(left, "left");
+}
+
+// A window's own commands show below the row commands, a group at a time,
+// and above the editor's.
+void StringGridTest::windowCommandsInTheMenu() {
+    Harness h(6);
+    QAction undo("Undo typing");
+    QAction redo("Redo");
+    QAction exportRows("Export...");
+    h.grid->AddMenuActions({&undo, &redo});
+    h.grid->AddMenuActions({&exportRows});
+    QVERIFY(h.Show());
+    Run(h, {Press(2, 2)});
+    QSignalSpy exported(&exportRows, &QAction::triggered);
+    for (bool fromEditor : {false, true}) {
+        if (fromEditor) {
+            QTest::mouseClick(h.grid->Editor(), Qt::RightButton, {}, h.grid->Editor()->rect().center());
+        } else {
+            QTest::mouseClick(h.grid, Qt::RightButton, {}, h.grid->CellRect(4, 4).center());
+        }
+        auto* menu = qobject_cast<QMenu*>(OpenMenu());
+        QVERIFY(menu);
+        QStringList shown;
+        for (const QAction* action : menu->actions()) shown << (action->isSeparator() ? "-" : action->text());
+        const QStringList ours{"&Insert row", "&Delete row", "-", "Undo typing", "Redo", "-", "Export..."};
+        QCOMPARE(shown.mid(0, ours.size()), ours);
+        QCOMPARE(shown.size() > ours.size() + 1, fromEditor);
+        if (fromEditor) QCOMPARE(shown[ours.size()], QStringLiteral("-"));
+        menu->close();
+        QTRY_VERIFY(!OpenMenu());
+    }
+    // They stay the window's: the grid neither takes nor triggers them.
+    QCOMPARE(exported.count(), 0);
+    QCOMPARE(exportRows.parent(), nullptr);
+}
+
+// A window's store may end before the grid that shows it: the grid then
+// shows an empty store of its own and goes on working until it ends too.
+void StringGridTest::storeEndingFirstLeavesAnEmptyGrid() {
+    auto store = std::make_unique<GridStore>(10);
+    store->SetCell(2, 3, "gone");
+    QWidget window;
+    window.resize(611, 330);
+    auto* grid = new StringGrid(*store, &window);
+    grid->setGeometry(0, 30, 611, 257);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->CellRect(2, 3).center());
+    QCOMPARE(grid->Editor()->text(), QString("gone"));
+    const GridStore* ended = store.get();
+    store.reset();
+    QVERIFY(&grid->Store() != ended);
+    QCOMPARE(grid->Store().RowCount(), 1);
+    QVERIFY(grid->CellRect(2, 3).isEmpty());
+    QVERIFY(!grid->grab().isNull());
+    QTest::keyClicks(grid->Editor(), "x");
+    QTest::keyClick(grid->Editor(), Qt::Key_Down);
 }
 
 QTEST_MAIN(StringGridTest)

@@ -1,0 +1,7 @@
+#include "grid/gridobserver.h"
+
+#include "grid/gridstore.h"
+
+GridObserver::~GridObserver() {
+    if (heard_) heard_->SetObserver(nullptr);
+}
