@@ -109,7 +109,9 @@ const FaultCase FaultCases[] = {
     {"CloseInterrupted", false, Small, Large, "close:1:EINTR", "saved", Left::New},
     {"RenameFails", false, Small, Large, "rename:1:EIO", "failed: Input/output error", Left::Old},
     {"RenameRefused", false, Small, Large, "rename:1:EACCES", "failed: Permission denied", Left::Old},
-    {"FolderUnopenable", false, Small, Large, "open:2:EACCES", "not durable: Permission denied", Left::New},
+    // The first open is the target's, the second the look for temporaries
+    // that killed saves left.
+    {"FolderUnopenable", false, Small, Large, "open:3:EACCES", "not durable: Permission denied", Left::New},
     {"FolderSyncFails", false, Small, Large, "fsync:2:EIO", "not durable: Input/output error", Left::New},
     {"TemporaryNotRemoved", false, Small, Large, "create:1:EOPNOTSUPP,write:1:EIO,unlink:1:EIO",
      "failed: Input/output error | Can't remove the temporary file", Left::Old},
