@@ -105,13 +105,19 @@ bool Journal::Write(Descriptor& file, const std::filesystem::path& path) {
     std::error_code ignored;
     named_ = std::filesystem::absolute(path, ignored).string();
     path_ = folder / (Hex(identity_.device) + "-" + Hex(identity_.inode) + Suffix);
-    const std::filesystem::path written = path_.string() + ".new";
-
-    file_.Reset(::open(written.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    // Unnamed until it is whole, where the system allows, so that a kill
+    // leaves nothing; otherwise under a name of its own, overwritten the
+    // next time.
+    std::filesystem::path written;
+    file_.Reset(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (!file_.Valid()) {
+        written = path_.string() + ".new";
+        file_.Reset(::open(written.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    }
     if (!file_.Valid()) return Fail(WrittenIn(folder, errno));
     auto failed = [&](std::string reason) {
         file_.Reset();
-        ::unlink(written.c_str());
+        if (!written.empty()) ::unlink(written.c_str());
         return Fail(std::move(reason));
     };
     Header header{};
@@ -148,12 +154,26 @@ bool Journal::Write(Descriptor& file, const std::filesystem::path& path) {
     if (const int error = file_.WriteAt(head, 0)) return failed(WrittenIn(folder, error));
     if (const int error = file_.Sync()) return failed(WrittenIn(folder, error));
     // Live from here on: under its own name, and the name synced.
-    if (::rename(written.c_str(), path_.c_str()) != 0) return failed(WrittenIn(folder, errno));
+    if (const int error = Name(written)) return failed(WrittenIn(folder, error));
     if (const int error = Descriptor::SyncDirectory(folder)) {
         Remove();
         return Fail(WrittenIn(folder, error));
     }
     return true;
+}
+
+int Journal::Name(const std::filesystem::path& written) {
+    if (!written.empty()) return ::rename(written.c_str(), path_.c_str()) == 0 ? 0 : errno;
+    char number[16];
+    const std::string self =
+        "/proc/self/fd/" + std::string(number, std::to_chars(number, number + sizeof number, file_.Get()).ptr);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+        // One left by a file that had this device and inode before, and no
+        // longer has: the file it names is gone.
+        if (errno != EEXIST || ::unlink(path_.c_str()) != 0) return errno;
+    }
+    return EEXIST;
 }
 
 template <typename Put>

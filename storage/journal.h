@@ -67,6 +67,9 @@ private:
     static bool Find(const std::filesystem::path& folder, const Identity& identity, const std::filesystem::path& path,
                      Journal& journal);
     bool ReadHeader(const std::filesystem::path& file);
+    // Gives the journal written its own name, from `written` or from none:
+    // 0 or the errno.
+    int Name(const std::filesystem::path& written);
     // Reads the old bytes through, checking their checksum, and hands each
     // piece to `put`: 0, or the errno or EBADMSG.
     template <typename Put>

@@ -1,0 +1,216 @@
+// Saves killed right after one of their file calls, as a crash or a power
+// cut stops a program anywhere: after the next load the file holds exactly
+// its old bytes or exactly the new ones, every time, for every call a save
+// makes, both ways a save goes (a new file renamed over the old one, and a
+// write in place under its journal), with the file growing and shrinking.
+// A killed save leaves at most one hidden temporary, and the next load
+// removes it.
+//
+// The kills come from the fault shim (tests/faultshim), armed in a child
+// process on a folder that holds both the data file's folder and the state
+// folder with the journals.
+
+#include "storage/journal.h"
+#include "storage/portfolio.h"
+
+#include "grid/gridstore.h"
+#include "tests/faultshim/faultshim.h"
+#include "tests/storage/storagetestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Rows of 100-byte texts; a million bytes are one write.
+void FillRows(GridStore& grid, int rows, char letter) {
+    grid.SetRowCount(rows + 1);
+    for (int row = 1; row <= rows; ++row) grid.SetCell(0, row, std::string(100, letter));
+}
+
+std::string RowsBytes(int rows, char letter) {
+    std::string bytes;
+    for (int row = 0; row < rows; ++row) bytes += std::string(100, letter) + ";;;;;;;#";
+    return bytes;
+}
+
+constexpr int Fewer = 23000;  // 2.5 MB
+constexpr int More = 32000;   // 3.5 MB
+
+enum class Way { Replacing, ReplacingThroughNamedFile, InPlace };
+
+struct KillCase {
+    const char* name;
+    Way way;
+    int oldRows;
+    int newRows;
+};
+
+void PrintTo(const KillCase& c, std::ostream* out) { *out << c.name; }
+
+const KillCase KillCases[] = {
+    {"ReplacingGrowing", Way::Replacing, Fewer, More},
+    {"ReplacingShrinking", Way::Replacing, More, Fewer},
+    {"ReplacingThroughNamedFileGrowing", Way::ReplacingThroughNamedFile, Fewer, More},
+    {"ReplacingThroughNamedFileShrinking", Way::ReplacingThroughNamedFile, More, Fewer},
+    // A file with a second name is written in place.
+    {"InPlaceGrowing", Way::InPlace, Fewer, More},
+    {"InPlaceShrinking", Way::InPlace, More, Fewer},
+};
+
+// The calls that change something on the disk.
+const char* const KilledCalls[] = {"write", "fsync", "ftruncate", "fallocate", "fchmod",
+                                   "linkat", "close", "rename", "unlink"};
+
+class SaveKillTest : public ::testing::TestWithParam<KillCase> {
+protected:
+    void SetUp() override {
+        root_ = MakeScratchDirectory();
+        dir_ = root_ / "data";
+        data_ = dir_ / "data.pdb";
+        std::filesystem::create_directory(dir_);
+        ::setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
+        journals_ = root_ / "state" / "quillbarn";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+
+    // The old file, with a second name where the save is to go in place.
+    void WriteOld() {
+        WriteBytes(data_, RowsBytes(GetParam().oldRows, 'o'));
+        std::error_code ignored;
+        std::filesystem::remove(dir_ / "other.pdb", ignored);
+        if (GetParam().way == Way::InPlace) std::filesystem::create_hard_link(data_, dir_ / "other.pdb");
+    }
+
+    std::string Rules(const std::string& kill) const {
+        std::string rules = GetParam().way == Way::ReplacingThroughNamedFile ? "create:1:EOPNOTSUPP" : "";
+        if (!kill.empty()) rules += (rules.empty() ? "" : ",") + kill;
+        return rules;
+    }
+
+    // Saves in a child armed with `rules`: true when the child was killed.
+    bool SaveKilled(const GridStore& grid, const std::string& rules, std::map<std::string, int>* counts = nullptr) {
+        int channel[2];
+        EXPECT_EQ(::pipe(channel), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(channel[0]);
+            quillbarn_faults_arm(root_.c_str(), rules.c_str());
+            const bool saved = SavePortfolio(grid, data_).ok;
+            std::string answer;
+            for (const char* call : KilledCalls) answer += std::to_string(quillbarn_faults_count(call)) + " ";
+            (void)!::write(channel[1], answer.data(), answer.size());
+            ::_exit(saved ? 0 : 1);
+        }
+        ::close(channel[1]);
+        std::string answer;
+        char buffer[256];
+        ssize_t got;
+        while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0) answer.append(buffer, static_cast<std::size_t>(got));
+        ::close(channel[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (counts != nullptr) {
+            std::istringstream in(answer);
+            for (const char* call : KilledCalls) in >> (*counts)[call];
+        }
+        if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGKILL;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << rules;
+        return false;
+    }
+
+    std::vector<std::string> Temporaries() const {
+        std::vector<std::string> names;
+        for (const std::string& name : Entries(dir_))
+            if (name != "data.pdb" && name != "other.pdb") names.push_back(name);
+        return names;
+    }
+
+    // The live journals.
+    std::vector<std::string> Journals() const {
+        std::vector<std::string> names;
+        std::error_code error;
+        if (std::filesystem::exists(journals_, error))
+            for (const std::string& name : Entries(journals_))
+                if (name.ends_with(".journal")) names.push_back(name);
+        return names;
+    }
+
+    std::filesystem::path root_, dir_, data_, journals_;
+};
+
+TEST_P(SaveKillTest, NextLoadFindsOldOrNewBytes) {
+    const KillCase& c = GetParam();
+    const std::string before = RowsBytes(c.oldRows, 'o');
+    const std::string after = RowsBytes(c.newRows, 'n');
+    GridStore grid(1);
+    FillRows(grid, c.newRows, 'n');
+
+    WriteOld();
+    std::map<std::string, int> counts;
+    ASSERT_FALSE(SaveKilled(grid, Rules(""), &counts));
+    ASSERT_EQ(ReadBytes(data_), after);
+    if (c.way == Way::InPlace) {
+        // The journal's writes are counted too.
+        ASSERT_GT(counts["write"], 2 * (c.oldRows / 10000));
+    }
+
+    std::string table;
+    for (const char* call : KilledCalls) {
+        if (counts[call] == 0) continue;
+        table.append("  ").append(call).append(":");
+        for (int nth = 1; nth <= counts[call]; ++nth) {
+            WriteOld();
+            std::string kill = call;
+            kill.append(":").append(std::to_string(nth)).append(":kill");
+            const bool killed = SaveKilled(grid, Rules(kill));
+            const std::vector<std::string> left = Temporaries();
+            EXPECT_LE(left.size(), 1u) << kill;
+            const bool journal = !Journals().empty();
+
+            GridStore loaded(1);
+            const PortfolioResult result = LoadPortfolio(loaded, 1, data_);
+            ASSERT_TRUE(result.ok) << kill << ": " << result.reason;
+            const std::string now = ReadBytes(data_);
+            const bool old = now == before;
+            EXPECT_TRUE(old || now == after) << kill << ": " << now.size() << " bytes";
+            EXPECT_EQ(result.positions, old ? c.oldRows : c.newRows) << kill;
+            EXPECT_EQ(result.rolledBack, journal) << kill;
+            EXPECT_EQ(Temporaries(), std::vector<std::string>{}) << kill;
+            EXPECT_EQ(Journals(), std::vector<std::string>{}) << kill;
+            if (c.way == Way::InPlace) {
+                EXPECT_EQ(ReadBytes(dir_ / "other.pdb"), now) << kill;
+            }
+            table.append(" ").append(std::to_string(nth)).append(killed ? "" : "(not killed)");
+            table.append(old ? "=old" : "=new").append(journal ? "(rolled back)" : "");
+            table.append(left.empty() ? "" : "(+1 temporary)");
+        }
+        table += "\n";
+    }
+    std::cout << c.name << ", kill after call #n → file after the next load:\n" << table;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveKillTest, ::testing::ValuesIn(KillCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!PreloadFaultShim(argv, FAULT_SHIM)) return 1;
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
