@@ -109,8 +109,9 @@ bool Journal::Write(Descriptor& file, const std::filesystem::path& path) {
     // leaves nothing; otherwise under a name of its own, overwritten the
     // next time.
     std::filesystem::path written;
-    file_.Reset(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-    if (!file_.Valid()) {
+    const bool unnamed = ::access("/proc/self/fd", X_OK) == 0;
+    if (unnamed) file_.Reset(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (!unnamed || (!file_.Valid() && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))) {
         written = path_.string() + ".new";
         file_.Reset(::open(written.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
     }
