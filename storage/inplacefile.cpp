@@ -52,7 +52,9 @@ bool InPlaceFile::Write(std::string_view bytes) {
     return true;
 }
 
-bool InPlaceFile::Abandon(std::string reason) { return open_ ? FailInPlace(std::move(reason)) : Fail(std::move(reason)); }
+bool InPlaceFile::Abandon(std::string reason) {
+    return open_ ? FailInPlace(std::move(reason)) : Fail(std::move(reason));
+}
 
 bool InPlaceFile::Commit() {
     if (!open_) return Fail(Message(EBADF));
@@ -78,8 +80,9 @@ bool InPlaceFile::FailInPlace(std::string reason) {
     if (!touched) {
         if (journal_) journal_->Remove();
     } else if (!journal_) {
-        reason += "; the previous contents could not be restored, as the file may only be written and so could not "
-                  "be kept first";
+        reason +=
+            "; the previous contents could not be restored, as the file may only be written and so could not "
+            "be kept first";
     } else if (journal_->Restore(file)) {
         journal_->Remove();
         reason += "; the previous contents were restored";

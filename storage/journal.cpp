@@ -137,7 +137,8 @@ bool Journal::Write(Descriptor& file, const std::filesystem::path& path) {
     for (std::uint64_t at = 0; at < length_;) {
         const std::size_t want = length_ - at < ChunkSize ? static_cast<std::size_t>(length_ - at) : ChunkSize;
         std::size_t got = 0;
-        if (const int error = file.ReadAt(buffer.get(), want, static_cast<off_t>(at), got)) return failed(Message(error));
+        if (const int error = file.ReadAt(buffer.get(), want, static_cast<off_t>(at), got))
+            return failed(Message(error));
         // Under the lock nobody shortens it: a read that ends early did not
         // read it whole, and bytes it did not read could not be put back.
         if (got < want) return failed("The file could not be read whole");
@@ -272,8 +273,8 @@ bool Journal::Find(const std::filesystem::path& folder, const Identity& identity
         const Identity& named = journal.identity_;
         const bool births = named.hasBirth != 0 && identity.hasBirth != 0;
         if (named.inode == identity.inode && (named.device == identity.device || journal.named_ == path.string()) &&
-            (!births || (named.birthSeconds == identity.birthSeconds &&
-                         named.birthNanoseconds == identity.birthNanoseconds)))
+            (!births ||
+             (named.birthSeconds == identity.birthSeconds && named.birthNanoseconds == identity.birthNanoseconds)))
             return true;
     }
     journal.file_.Reset();

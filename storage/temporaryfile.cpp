@@ -67,8 +67,7 @@ int TemporaryFile::Create() {
     // Unnamed where the system offers it and the descriptor can be named
     // through /proc; locked before it could ever have a name.
     if (::access("/proc/self/fd", X_OK) == 0) {
-        file_.Reset(
-            ::open(SaveTarget::DirectoryOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        file_.Reset(::open(SaveTarget::DirectoryOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
         if (file_.Valid()) return LockFile(file_.Get(), LOCK_EX, CleanerWait);
         // Refused by a file system or kernel without unnamed files.
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
@@ -148,8 +147,7 @@ void TemporaryFile::RemoveAbandoned(const std::filesystem::path& target) {
         const Descriptor candidate(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat own {};
         struct stat named {};
-        if (!candidate.Valid() || ::fstat(candidate.Get(), &own) != 0 || !S_ISREG(own.st_mode) ||
-            own.st_nlink != 1)
+        if (!candidate.Valid() || ::fstat(candidate.Get(), &own) != 0 || !S_ISREG(own.st_mode) || own.st_nlink != 1)
             continue;
         // Locked: its saver is at work.
         if (::flock(candidate.Get(), LOCK_EX | LOCK_NB) != 0) continue;

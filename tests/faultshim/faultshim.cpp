@@ -50,9 +50,9 @@ enum Call {
     CallCount
 };
 
-constexpr const char* CallNames[CallCount] = {"open",      "create",    "read",   "write",  "fsync",
-                                              "ftruncate", "fallocate", "rename", "linkat", "close",
-                                              "fchown",    "fchmod",    "fstat",  "flock",  "unlink", "fsetxattr"};
+constexpr const char* CallNames[CallCount] = {"open",      "create", "read",   "write",    "fsync",  "ftruncate",
+                                              "fallocate", "rename", "linkat", "close",    "fchown", "fchmod",
+                                              "fstat",     "flock",  "unlink", "fsetxattr"};
 
 // Not errors: a transfer of half the bytes or of none, and a kill after the
 // call.
@@ -80,9 +80,9 @@ int ErrorNamed(const char* name, std::size_t length) {
     static constexpr struct {
         const char* name;
         int error;
-    } Names[] = {{"EIO", EIO},         {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT},         {"EACCES", EACCES},
-                 {"EPERM", EPERM},     {"EINTR", EINTR},   {"EOPNOTSUPP", EOPNOTSUPP}, {"EROFS", EROFS},
-                 {"ENOSYS", ENOSYS},   {"short", ShortWrite}, {"zero", ZeroLength}, {"kill", KillAfter}};
+    } Names[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC},    {"EDQUOT", EDQUOT},         {"EACCES", EACCES},
+                 {"EPERM", EPERM},   {"EINTR", EINTR},      {"EOPNOTSUPP", EOPNOTSUPP}, {"EROFS", EROFS},
+                 {"ENOSYS", ENOSYS}, {"short", ShortWrite}, {"zero", ZeroLength},       {"kill", KillAfter}};
     for (const auto& entry : Names)
         if (std::strlen(entry.name) == length && std::strncmp(entry.name, name, length) == 0) return entry.error;
     std::fprintf(stderr, "faultshim: unknown error %.*s\n", static_cast<int>(length), name);

@@ -440,7 +440,6 @@ TEST_F(ScratchDirectory, NewFileFollowsTheFoldersDefaultAcl) {
     EXPECT_EQ(std::filesystem::status(data_).permissions(), std::filesystem::perms(0644));
 }
 
-
 // --- file systems that keep no permissions or owners (FAT): setting them
 // fails, and the save goes on.
 

@@ -70,8 +70,8 @@ const KillCase KillCases[] = {
 };
 
 // The calls that change something on the disk.
-const char* const KilledCalls[] = {"write", "fsync", "ftruncate", "fallocate", "fchmod",
-                                   "linkat", "close", "rename", "unlink"};
+const char* const KilledCalls[] = {"write",  "fsync", "ftruncate", "fallocate", "fchmod",
+                                   "linkat", "close", "rename",    "unlink"};
 
 class SaveKillTest : public ::testing::TestWithParam<KillCase> {
 protected:
@@ -120,7 +120,8 @@ protected:
         std::string answer;
         char buffer[256];
         ssize_t got;
-        while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0) answer.append(buffer, static_cast<std::size_t>(got));
+        while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0)
+            answer.append(buffer, static_cast<std::size_t>(got));
         ::close(channel[0]);
         int status = 0;
         ::waitpid(child, &status, 0);
