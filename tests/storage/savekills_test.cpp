@@ -14,6 +14,7 @@
 #include "storage/portfolio.h"
 
 #include "grid/gridstore.h"
+#include "tests/childprocess.h"
 #include "tests/faultshim/faultshim.h"
 #include "tests/storage/storagetestsupport.h"
 
@@ -206,6 +207,72 @@ TEST_P(SaveKillTest, NextLoadFindsOldOrNewBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveKillTest, ::testing::ValuesIn(KillCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- a journal that does not check out
+
+struct DamageCase {
+    const char* name;
+    // Where a byte of the journal is changed, from its end; or 0 to cut its
+    // last byte off.
+    long fromEnd;
+    bool save;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
+
+const DamageCase DamageCases[] = {
+    {"OldBytesLoad", 1, false}, {"OldBytesSave", 1, true},
+    {"CutShortLoad", 0, false}, {"CutShortSave", 0, true},  // the header: its checksum no longer fits
+    {"HeaderLoad", -10, false},
+};
+
+class JournalDamageTest : public ScratchDirectory, public ::testing::WithParamInterface<DamageCase> {};
+
+// Never used to roll back: the load or save fails and says why, and the file
+// and the journal stay as they are, for the user to look at.
+TEST_P(JournalDamageTest, IsNotUsed) {
+    const DamageCase& c = GetParam();
+    WriteBytes(data_, RowsBytes(Fewer, 'o'));
+    std::filesystem::create_hard_link(data_, dir_ / "other.pdb");
+    GridStore grid(1);
+    FillRows(grid, More, 'n');
+    const std::string killed = InChildProcess([&] {
+        quillbarn_faults_arm(dir_.c_str(), "write:2:kill");
+        SavePortfolio(grid, data_);
+        return std::string("not killed");
+    });
+    ASSERT_EQ(killed, "child did not finish");
+    const std::vector<std::string> journals = Journals();
+    ASSERT_EQ(journals.size(), 1u);
+    const std::filesystem::path journal = journals_ / journals.front();
+    std::string bytes = ReadBytes(journal);
+    if (c.fromEnd == 0) {
+        bytes.pop_back();
+    } else {
+        const std::size_t at =
+            c.fromEnd > 0 ? bytes.size() - static_cast<std::size_t>(c.fromEnd) : static_cast<std::size_t>(-c.fromEnd);
+        bytes[at] = static_cast<char>(bytes[at] ^ 1);
+    }
+    {
+        std::ofstream out(journal, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    const std::string mixed = ReadBytes(data_);
+
+    GridStore other(1);
+    const PortfolioResult result = c.save ? SavePortfolio(grid, data_) : LoadPortfolio(other, 1, data_);
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.rolledBack);
+    const std::string expected =
+        "An interrupted save left the file part written, and its journal " + journal.string() + " is damaged";
+    EXPECT_EQ(result.reason, expected);
+    EXPECT_TRUE(ReadBytes(data_) == mixed);
+    EXPECT_TRUE(ReadBytes(journal) == bytes);
+    EXPECT_EQ(Picture(other), Picture(GridStore(1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JournalDamageTest, ::testing::ValuesIn(DamageCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
