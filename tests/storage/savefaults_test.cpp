@@ -37,18 +37,6 @@ namespace {
 
 constexpr uid_t Nobody = 65534;
 
-// Rows of 100-byte texts: three write chunks and more.
-void FillRows(GridStore& grid, int rows, char letter) {
-    grid.SetRowCount(rows + 1);
-    for (int row = 1; row <= rows; ++row) grid.SetCell(0, row, std::string(100, letter));
-}
-
-std::string RowsBytes(int rows, char letter) {
-    std::string bytes;
-    for (int row = 0; row < rows; ++row) bytes += std::string(100, letter) + ";;;;;;;#";
-    return bytes;
-}
-
 // "saved", "not durable: <reason>" or "failed: <reason>", and " | <note>"
 // when there is one.
 std::string Outcome(const PortfolioResult& result) {

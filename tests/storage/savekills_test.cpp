@@ -34,18 +34,6 @@
 
 namespace {
 
-// Rows of 100-byte texts; a million bytes are one write.
-void FillRows(GridStore& grid, int rows, char letter) {
-    grid.SetRowCount(rows + 1);
-    for (int row = 1; row <= rows; ++row) grid.SetCell(0, row, std::string(100, letter));
-}
-
-std::string RowsBytes(int rows, char letter) {
-    std::string bytes;
-    for (int row = 0; row < rows; ++row) bytes += std::string(100, letter) + ";;;;;;;#";
-    return bytes;
-}
-
 constexpr int Fewer = 23000;  // 2.5 MB
 constexpr int More = 32000;   // 3.5 MB
 

@@ -73,6 +73,19 @@ inline void PrintTo(const GridPicture& picture, std::ostream* out) {
     }
 }
 
+// Rows 1 to `rows` of 100-byte texts of `letter`, about ten thousand to a
+// write of the save; and the bytes a save writes of them.
+inline void FillRows(GridStore& grid, int rows, char letter) {
+    grid.SetRowCount(rows + 1);
+    for (int row = 1; row <= rows; ++row) grid.SetCell(0, row, std::string(100, letter));
+}
+
+inline std::string RowsBytes(int rows, char letter) {
+    std::string bytes;
+    for (int row = 0; row < rows; ++row) bytes += std::string(100, letter) + ";;;;;;;#";
+    return bytes;
+}
+
 inline std::string ReadBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
