@@ -428,6 +428,16 @@ TEST_F(ScratchDirectory, NewFileFollowsTheFoldersDefaultAcl) {
     EXPECT_EQ(std::filesystem::status(data_).permissions(), std::filesystem::perms(0644));
 }
 
+// The bytes are synced before the close: the save counts, and the note for
+// the log says what failed after what.
+TEST_F(ScratchDirectory, InPlaceCloseFailingIsNoted) {
+    WriteBytes(data_, RowsBytes(Small, 'o'));
+    GridStore grid(1);
+    FillRows(grid, Small, 'n');
+    EXPECT_EQ(SaveWithFaults(grid, data_, InPlace + ",close:1:EIO"),
+              "saved | Closing " + data_.string() + " failed after its new contents were synced: Input/output error");
+}
+
 // --- file systems that keep no permissions or owners (FAT): setting them
 // fails, and the save goes on.
 
