@@ -132,18 +132,18 @@ bool Journal::Write(Descriptor& file, const std::filesystem::path& path) {
     header.pathLength = static_cast<std::uint32_t>(named_.size());
     start_ = sizeof header + named_.size() + sizeof(std::uint32_t);
 
-    const std::unique_ptr<char[]> buffer(new char[ChunkSize]);
+    buffer_.reset(new char[ChunkSize]);
+    char* const buffer = buffer_.get();
     std::uint32_t checksum = Checksum(0, nullptr, 0);
     for (std::uint64_t at = 0; at < length_;) {
         const std::size_t want = length_ - at < ChunkSize ? static_cast<std::size_t>(length_ - at) : ChunkSize;
         std::size_t got = 0;
-        if (const int error = file.ReadAt(buffer.get(), want, static_cast<off_t>(at), got))
-            return failed(Message(error));
+        if (const int error = file.ReadAt(buffer, want, static_cast<off_t>(at), got)) return failed(Message(error));
         // Under the lock nobody shortens it: a read that ends early did not
         // read it whole, and bytes it did not read could not be put back.
         if (got < want) return failed("The file could not be read whole");
-        checksum = Checksum(checksum, buffer.get(), got);
-        if (const int error = file_.WriteAt({buffer.get(), got}, static_cast<off_t>(start_ + at)))
+        checksum = Checksum(checksum, buffer, got);
+        if (const int error = file_.WriteAt({buffer, got}, static_cast<off_t>(start_ + at)))
             return failed(WrittenIn(folder, error));
         at += got;
     }
@@ -180,15 +180,16 @@ int Journal::Name(const std::filesystem::path& written) {
 
 template <typename Put>
 int Journal::ReadBack(Put put) {
-    const std::unique_ptr<char[]> buffer(new char[ChunkSize]);
+    if (!buffer_) buffer_.reset(new char[ChunkSize]);
+    char* const buffer = buffer_.get();
     std::uint32_t checksum = Checksum(0, nullptr, 0);
     for (std::uint64_t at = 0; at < length_;) {
         const std::size_t want = length_ - at < ChunkSize ? static_cast<std::size_t>(length_ - at) : ChunkSize;
         std::size_t got = 0;
-        if (const int error = file_.ReadAt(buffer.get(), want, static_cast<off_t>(start_ + at), got)) return error;
+        if (const int error = file_.ReadAt(buffer, want, static_cast<off_t>(start_ + at), got)) return error;
         if (got < want) return EBADMSG;
-        checksum = Checksum(checksum, buffer.get(), got);
-        if (const int error = put(buffer.get(), got, at)) return error;
+        checksum = Checksum(checksum, buffer, got);
+        if (const int error = put(buffer, got, at)) return error;
         at += got;
     }
     return checksum == checksum_ ? 0 : EBADMSG;
@@ -205,14 +206,14 @@ bool Journal::Restore(Descriptor& file) {
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0) return Fail(Message(errno));
     if (static_cast<std::uint64_t>(info.st_size) != length_) return Fail("The file has the wrong length");
-    const std::unique_ptr<char[]> buffer(new char[ChunkSize]);
+    char* const buffer = buffer_.get();
     std::uint32_t checksum = Checksum(0, nullptr, 0);
     for (std::uint64_t at = 0; at < length_;) {
         const std::size_t want = length_ - at < ChunkSize ? static_cast<std::size_t>(length_ - at) : ChunkSize;
         std::size_t got = 0;
-        if (const int error = file.ReadAt(buffer.get(), want, static_cast<off_t>(at), got)) return Fail(Message(error));
+        if (const int error = file.ReadAt(buffer, want, static_cast<off_t>(at), got)) return Fail(Message(error));
         if (got < want) return Fail("The file could not be read whole");
-        checksum = Checksum(checksum, buffer.get(), got);
+        checksum = Checksum(checksum, buffer, got);
         at += got;
     }
     return checksum == checksum_ ? true : Fail("The file does not hold the old bytes");
@@ -306,7 +307,8 @@ Journal::Found Journal::RollBack(Descriptor& file, bool writable, const std::fil
         return Found::Failed;
     }
     if (!writable) {
-        reason = std::string(PartWritten) + ", and it may not be written to put its old bytes back";
+        reason =
+            std::string(PartWritten) + ", and it can't be opened for reading and writing to put its old bytes back";
         return Found::Failed;
     }
     if (!journal.Restore(file)) {

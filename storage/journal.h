@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <sys/stat.h>
@@ -82,6 +83,9 @@ private:
     std::uint32_t checksum_ = 0;
     std::uint64_t start_ = 0;  // where the old bytes begin
     Descriptor file_;
+    // Taken before the first byte is written in place, so that the way back
+    // needs no memory.
+    std::unique_ptr<char[]> buffer_;
     std::filesystem::path path_;
     std::string reason_;
     std::string note_;
