@@ -138,11 +138,13 @@ PortfolioResult LoadPortfolio(GridStore& grid, int margin, const std::filesystem
     PortfolioResult result = Named(file);
     const std::filesystem::path resolved = SaveTarget::ResolveLinks(file);
     TemporaryFile::RemoveAbandoned(resolved);
-    const Settled settled = Settle(resolved);
+    Settled settled = Settle(resolved);
     if (settled.found == Journal::Found::Failed) return Failed(std::move(result), settled.reason);
     result.rolledBack = settled.found == Journal::Found::RolledBack;
     WholeFile contents;
-    if (!contents.Read(file)) {
+    const bool read = contents.Read(file);
+    settled.held.Reset();
+    if (!read) {
         result.missing = contents.Missing();
         result.notAFile = contents.NotAFile();
         return Failed(std::move(result), contents.Reason());
