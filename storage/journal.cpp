@@ -283,12 +283,13 @@ bool Journal::Find(const std::filesystem::path& folder, const Identity& identity
     return false;
 }
 
-bool Journal::IsPending(int file) {
+bool Journal::IsPending(int file, const std::filesystem::path& path) {
     const std::filesystem::path folder = Folder();
     Identity identity;
     if (folder.empty() || !IdentityOf(file, identity)) return false;
+    std::error_code ignored;
     Journal journal;
-    return Find(folder, identity, {}, journal);
+    return Find(folder, identity, std::filesystem::absolute(path, ignored), journal);
 }
 
 Journal::Found Journal::RollBack(Descriptor& file, bool writable, const std::filesystem::path& path,

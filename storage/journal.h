@@ -52,8 +52,9 @@ public:
     // there is one, rolls the file back to its bytes (which needs `file`
     // open for writing) and removes it. `reason` says why that failed.
     static Found RollBack(Descriptor& file, bool writable, const std::filesystem::path& path, std::string& reason);
-    // Whether a live journal names `file`: a quick look, no roll-back.
-    static bool IsPending(int file);
+    // Whether a live journal names `file` at `path`: a quick look, no
+    // roll-back.
+    static bool IsPending(int file, const std::filesystem::path& path);
 
 private:
     struct Identity {

@@ -65,7 +65,7 @@ Settled Settle(const std::filesystem::path& file) {
             settled.reason = error == EWOULDBLOCK ? FileInUse : std::generic_category().message(error);
             return settled;
         }
-        if (!Journal::IsPending(reading.Get())) {
+        if (!Journal::IsPending(reading.Get(), file)) {
             settled.held = std::move(reading);
             return settled;
         }

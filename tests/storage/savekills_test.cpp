@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -31,6 +33,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -196,6 +199,58 @@ TEST_P(SaveKillTest, NextLoadFindsOldOrNewBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveKillTest, ::testing::ValuesIn(KillCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- a journal after a restart
+
+// Device numbers can change from one boot to the next (a USB stick, a
+// volume manager's disks): a journal that names the file by its path and
+// inode still rolls it back; one naming another path on another device is
+// another file's, and stays.
+class JournalAfterRestartTest : public ScratchDirectory, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(JournalAfterRestartTest, IsFoundByPathAndInode) {
+    const bool samePath = GetParam();
+    const std::string before = RowsBytes(Fewer, 'o');
+    WriteBytes(data_, before);
+    std::filesystem::create_hard_link(data_, dir_ / "other.pdb");
+    GridStore grid(1);
+    FillRows(grid, More, 'n');
+    ASSERT_EQ(InChildProcess([&] {
+                  quillbarn_faults_arm(dir_.c_str(), "write:2:kill");
+                  SavePortfolio(grid, data_);
+                  return std::string("not killed");
+              }),
+              "child did not finish");
+    const std::vector<std::string> journals = Journals();
+    ASSERT_EQ(journals.size(), 1u);
+    const std::filesystem::path journal = journals_ / journals.front();
+    std::string bytes = ReadBytes(journal);
+    // The header: magic, device, inode, … , path length at 52, the path at
+    // 56, then the header's CRC-32.
+    bytes[8] = static_cast<char>(bytes[8] ^ 0x40);
+    std::uint32_t pathLength = 0;
+    std::memcpy(&pathLength, bytes.data() + 52, sizeof pathLength);
+    if (!samePath) bytes[56 + pathLength - 1] = 'X';
+    const auto sum = static_cast<std::uint32_t>(
+        crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.data()), 56 + pathLength));
+    std::memcpy(bytes.data() + 56 + pathLength, &sum, sizeof sum);
+    {
+        std::ofstream out(journal, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    const std::string mixed = ReadBytes(data_);
+    ASSERT_NE(mixed, before);
+
+    GridStore loaded(1);
+    const PortfolioResult result = LoadPortfolio(loaded, 1, data_);
+    ASSERT_TRUE(result.ok) << result.reason;
+    EXPECT_EQ(result.rolledBack, samePath);
+    EXPECT_TRUE(ReadBytes(data_) == (samePath ? before : mixed));
+    EXPECT_EQ(Journals().size(), samePath ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, JournalAfterRestartTest, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "Same" : "Other"); });
 
 // --- a journal that does not check out
 
