@@ -37,8 +37,8 @@
 
 namespace {
 
-constexpr int Fewer = 23000;  // 2.5 MB
-constexpr int More = 32000;   // 3.5 MB
+constexpr int Fewer = 15000;  // 1.6 MB
+constexpr int More = 25000;   // 2.7 MB
 
 enum class Way { Replacing, ReplacingThroughNamedFile, InPlace };
 
