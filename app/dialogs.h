@@ -18,6 +18,9 @@ public:
     // last loaded, naming it by `path`: true for Yes; No, the default, Esc
     // and the close box give false.
     virtual bool ConfirmReplaceUnreadable(const QString& path) = 0;
+    // The data file at `path` was found part written by a save that was
+    // interrupted, and was first rolled back to what it held before.
+    virtual void FileRolledBack(const QString& path) = 0;
     // The error box for a failure that escaped an event handler.
     virtual void ShowError(const QString& caption, const QString& text) = 0;
 };

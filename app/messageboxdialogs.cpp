@@ -66,6 +66,16 @@ bool MessageBoxDialogs::ConfirmReplaceUnreadable(const QString& path) {
     return box.exec() == QMessageBox::Yes;
 }
 
+void MessageBoxDialogs::FileRolledBack(const QString& path) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Interrupted Save"),
+                    QStringLiteral("%1 was found part written by a save that was interrupted (a crash, a killed "
+                                   "program or a power loss). It was rolled back to the positions it held before "
+                                   "that save.")
+                        .arg(path),
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
 void MessageBoxDialogs::ShowError(const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, QApplication::activeWindow());
     box.exec();

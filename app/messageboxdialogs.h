@@ -10,5 +10,6 @@ public:
     void SaveFailed(const QString& text) override;
     bool ConfirmSaveBeforeExit() override;
     bool ConfirmReplaceUnreadable(const QString& path) override;
+    void FileRolledBack(const QString& path) override;
     void ShowError(const QString& caption, const QString& text) override;
 };

@@ -37,6 +37,10 @@ QString StatusText::Saved(const QString& file, const QTime& time) {
     return QStringLiteral("%1 saved at %2").arg(file, time.toString(QStringLiteral("HH:mm:ss")));
 }
 
+QString StatusText::AfterRollBack(const QString& status) {
+    return status + QStringLiteral(", after rolling back an interrupted save");
+}
+
 QString StatusText::Failed(const FailedCell& cell, const QString& column, const QString& text,
                            const Exception& failure) {
     QString why;

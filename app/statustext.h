@@ -15,6 +15,9 @@ public:
     static QString Missing(const QString& file);
     static QString Unreadable(const QString& file);
     static QString Saved(const QString& file, const QTime& time);
+    // One of the above, where the file was first rolled back from a save
+    // that was interrupted.
+    static QString AfterRollBack(const QString& status);
 
     // `Row 3, Buy: "abc" is not a number`. `column` names the cell's column
     // (its header, trimmed) or the commission box, `text` is the text the

@@ -154,9 +154,11 @@ AnsiString TForm1::CommissionText() const { return AnsiString(Comission->text().
 void TForm1::Load(int margin) {
     const PortfolioResult result = WhileBusy([&] { return LoadPortfolio(store_, margin); });
     unreadable_ = !result.ok && !result.missing && !result.notAFile;
-    SetFileStatus(result.ok        ? StatusText::Loaded(FileName(result), result.positions)
-                  : result.missing ? StatusText::Missing(FileName(result))
-                                   : StatusText::Unreadable(FileName(result)));
+    const QString status = result.ok        ? StatusText::Loaded(FileName(result), result.positions)
+                           : result.missing ? StatusText::Missing(FileName(result))
+                                            : StatusText::Unreadable(FileName(result));
+    SetFileStatus(result.rolledBack ? StatusText::AfterRollBack(status) : status);
+    if (result.rolledBack) dialogs_.FileRolledBack(FileName(result));
     if (result.ok) return;
     // The box names no cause; the log does.
     qWarning("Can't load %s: %s", DataFileName, result.reason.c_str());
@@ -170,12 +172,14 @@ bool TForm1::Save() {
     if (!result.note.empty()) qWarning("Saving %s: %s", DataFileName, result.note.c_str());
     const QString name = QString::fromUtf8(DataFileName);
     const QString reason = QString::fromUtf8(result.reason);
+    if (result.rolledBack) dialogs_.FileRolledBack(FileName(result));
     if (!result.ok) {
         dialogs_.SaveFailed(QStringLiteral("Can't save %1: %2.").arg(name, reason));
         return false;
     }
     unreadable_ = false;
-    SetFileStatus(StatusText::Saved(FileName(result), QTime::currentTime()));
+    const QString status = StatusText::Saved(FileName(result), QTime::currentTime());
+    SetFileStatus(result.rolledBack ? StatusText::AfterRollBack(status) : status);
     if (!result.durable)
         dialogs_.SaveFailed(
             QStringLiteral("%1 was saved, but its folder could not be synced (%2): the positions may not survive "

@@ -1,5 +1,7 @@
 #include "storage/filelock.h"
 
+#include "storage/descriptor.h"
+
 #include <cerrno>
 #include <thread>
 
@@ -11,8 +13,7 @@ int LockFile(int fd, int operation, std::chrono::milliseconds wait) {
     constexpr std::chrono::milliseconds Poll{20};
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
-        if (::flock(fd, operation | LOCK_NB) == 0) return 0;
-        if (errno == EINTR) continue;
+        if (RetryInterrupted([&] { return ::flock(fd, operation | LOCK_NB); }) == 0) return 0;
         if (errno != EWOULDBLOCK) return errno;
         if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
         std::this_thread::sleep_for(Poll);

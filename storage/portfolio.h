@@ -12,6 +12,8 @@ inline constexpr const char* DataFileName = "data.pdb";
 // open, seek, read or close failed; a failure while storing keeps what was
 // stored before it. A failed save leaves the previous file as it was; one
 // written in place says in `reason` whether its old bytes could be put back.
+// Hidden temporaries that killed saves left beside the file are removed by
+// either.
 struct PortfolioResult {
     bool ok = true;
     std::string reason;  // why it failed, e.g. "No space left on device"
@@ -28,6 +30,10 @@ struct PortfolioResult {
     // records holding at least one ";".
     std::filesystem::path file;
     long long positions = 0;
+    // The file was found part written by a save that was killed or lost
+    // its power, and was first rolled back to the bytes it held before
+    // that save (its journal's). A load that could not do so fails.
+    bool rolledBack = false;
 };
 
 // The data file as the user would name it: its full path.

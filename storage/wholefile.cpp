@@ -1,5 +1,6 @@
 #include "storage/wholefile.h"
 
+#include "storage/descriptor.h"
 #include "storage/filelock.h"
 
 #include <cerrno>
@@ -12,34 +13,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// Linux transfers at most about 2 GiB per read() call.
-constexpr std::size_t MaxReadCount = std::size_t{1} << 30;
-
-// Closes on every way out, keeping the first error of close() for the caller.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-    // 0, or the errno of a failed close. The descriptor is gone either way.
-    int Close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
-
-}  // namespace
 
 void WholeFile::Unmap::operator()(char* data) const { ::munmap(data, length); }
 
@@ -106,15 +79,12 @@ bool WholeFile::Read(const std::filesystem::path& file, std::chrono::millisecond
         data_ = std::unique_ptr<char, Unmap>(static_cast<char*>(block), Unmap{size});
     }
     std::size_t done = 0;
-    while (done < size) {
-        const std::size_t want = size - done < MaxReadCount ? size - done : MaxReadCount;
-        const ssize_t got = ::read(fd.Get(), data_.get() + done, want);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return Fail(errno);
-        }
-        if (got == 0) break;  // it shrank since the size was taken
-        done += static_cast<std::size_t>(got);
+    if (const int error = fd.Read(data_.get(), size, done)) return Fail(error);
+    if (done < size) {
+        // Under the shared lock no saver shortens it: a read that ends early
+        // while the size stays did not read the whole file.
+        if (::fstat(fd.Get(), &info) != 0) return Fail(errno);
+        if (static_cast<std::uintmax_t>(info.st_size) == size) return Fail("The file could not be read whole");
     }
     if (const int error = fd.Close()) return Fail(error);
     size_ = done;

@@ -40,6 +40,7 @@ public:
     void SaveFailed(const QString& text) override { std::printf("save failed: %s\n", qPrintable(text)); }
     bool ConfirmSaveBeforeExit() override { return false; }
     bool ConfirmReplaceUnreadable(const QString&) override { return false; }
+    void FileRolledBack(const QString& path) override { std::printf("rolled back: %s\n", qPrintable(path)); }
     void ShowError(const QString&, const QString& text) override { std::printf("error: %s\n", qPrintable(text)); }
 };
 

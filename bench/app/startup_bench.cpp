@@ -41,6 +41,7 @@ public:
     void SaveFailed(const QString&) override {}
     bool ConfirmSaveBeforeExit() override { return false; }
     bool ConfirmReplaceUnreadable(const QString&) override { return false; }
+    void FileRolledBack(const QString&) override {}
     void ShowError(const QString&, const QString&) override {}
 };
 

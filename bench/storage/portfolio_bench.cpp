@@ -3,6 +3,11 @@
 //
 // The "x_plain" counters are the ratio to the plain benchmark run just
 // before; keep all of them in one run (no filter) to get the ratios.
+//
+// BM_SaveInPlace writes a file with a second name, which a save writes in
+// place under its rollback journal; BM_SaveInPlaceWithoutJournal the same
+// file made write-only, which can't be read and so gets no journal. The
+// difference is the journal's cost.
 
 #include "bench/storage/positions.h"
 #include "grid/gridstore.h"
@@ -19,6 +24,9 @@
 #include <string>
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -219,6 +227,49 @@ void BM_Save(benchmark::State& state) {
     CompareWith(plainWrite, total, state);
 }
 
+// Binds even root to the permission bits while it lives.
+class PermissionBitsBind {
+public:
+    PermissionBitsBind() {
+        ::syscall(SYS_capget, &header_, saved_);
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        ::syscall(SYS_capset, &header_, lowered);
+    }
+    ~PermissionBitsBind() { ::syscall(SYS_capset, &header_, saved_); }
+    PermissionBitsBind(const PermissionBitsBind&) = delete;
+    PermissionBitsBind& operator=(const PermissionBitsBind&) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+};
+
+// A save over an old file of the same million positions, in place: the file
+// has a second name. `mode` 0200 makes it write-only, so no journal.
+void SaveInPlace(benchmark::State& state, mode_t mode) {
+    Workspace& files = Files();
+    GridStore grid;
+    positions::FillTypicalPositions(grid, Positions);
+    const std::filesystem::path target = files.dir / "inplace.pdb";
+    std::filesystem::copy_file(files.data, target, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::create_hard_link(target, files.dir / "inplace-link.pdb");
+    ::chmod(target.c_str(), mode);
+    const std::string journals = (files.dir / "state").string();
+    ::setenv("XDG_STATE_HOME", journals.c_str(), 1);
+    const PermissionBitsBind bind;
+    for (auto _ : state) {
+        const PortfolioResult result = SavePortfolio(grid, target);
+        if (!result.ok) state.SkipWithError(result.reason.c_str());
+    }
+    std::filesystem::remove(files.dir / "inplace-link.pdb");
+    std::filesystem::remove(target);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.size));
+}
+
+void BM_SaveInPlace(benchmark::State& state) { SaveInPlace(state, 0600); }
+void BM_SaveInPlaceWithoutJournal(benchmark::State& state) { SaveInPlace(state, 0200); }
+
 }  // namespace
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
@@ -226,3 +277,5 @@ BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)
 BENCHMARK(BM_LoadMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_SaveInPlace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_SaveInPlaceWithoutJournal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);

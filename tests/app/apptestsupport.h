@@ -88,6 +88,7 @@ public:
         Record(QStringLiteral("ConfirmReplaceUnreadable"), {}, path);
         return answerReplace;
     }
+    void FileRolledBack(const QString& path) override { Record(QStringLiteral("FileRolledBack"), {}, path); }
     void ShowError(const QString& caption, const QString& text) override {
         Record(QStringLiteral("ShowError"), caption, text);
     }
@@ -159,6 +160,9 @@ class WindowFixture {
 protected:
     void SetUpWindowTest() {
         directory_.emplace();
+        // The journals of saves in place, never in the user's state folder.
+        stateDirectory_.emplace();
+        qputenv("XDG_STATE_HOME", stateDirectory_->path().toUtf8());
         commaLocale_.emplace(',', '.');
         boxes_ = FakeDialogs();
         Application::Instance()->SetBoxes(&boxes_);
@@ -167,6 +171,7 @@ protected:
         Application::Instance()->SetBoxes(nullptr);
         commaLocale_.reset();
         directory_.reset();
+        stateDirectory_.reset();
     }
 
     std::unique_ptr<TForm1> CreateForm() { return std::make_unique<TForm1>(boxes_); }
@@ -181,6 +186,7 @@ protected:
     }
 
     std::optional<TemporaryWorkingDirectory> directory_;
+    std::optional<QTemporaryDir> stateDirectory_;
     std::optional<ScopedFormatSettings> commaLocale_;
     FakeDialogs boxes_;
 };

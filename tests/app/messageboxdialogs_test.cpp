@@ -131,6 +131,20 @@ private slots:
         QCOMPARE(seen.escapeButton, QStringLiteral("&No"));
     }
 
+    void rolledBackBox() {
+        BoxSeen seen;
+        AnswerNextBox(seen, Qt::Key_Return);
+        dialogs_.FileRolledBack(QStringLiteral("/home/ann/data.pdb"));
+        QCOMPARE(seen.caption, QStringLiteral("Interrupted Save"));
+        QVERIFY2(seen.text.startsWith(QStringLiteral("/home/ann/data.pdb was found part written by a save that was "
+                                                     "interrupted")),
+                 qPrintable(seen.text));
+        QVERIFY2(seen.text.endsWith(QStringLiteral("rolled back to the positions it held before that save.")),
+                 qPrintable(seen.text));
+        QCOMPARE(seen.icon, QMessageBox::Warning);
+        QCOMPARE(seen.buttons, QStringList{"OK"});
+    }
+
     void errorBox() {
         BoxSeen seen;
         AnswerNextBox(seen, Qt::Key_Return);

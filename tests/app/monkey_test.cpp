@@ -119,6 +119,11 @@ public:
     }
     bool ConfirmSaveBeforeExit() override { return random_() % 2 == 0; }
     bool ConfirmReplaceUnreadable(const QString&) override { return random_() % 2 == 0; }
+    // No save is ever interrupted here.
+    void FileRolledBack(const QString& path) override {
+        ++errors;
+        lastError = path;
+    }
     void ShowError(const QString&, const QString& text) override {
         ++errors;
         lastError = text;

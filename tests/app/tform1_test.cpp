@@ -15,6 +15,9 @@
 
 #include "apptestsupport.h"
 #include "app/panel.h"
+#include "app/statustext.h"
+#include "storage/inplacefile.h"
+#include "storage/savetarget.h"
 #include "gridview/stringgrid.h"
 #include "calc/numberformatsettings.h"
 
@@ -30,6 +33,15 @@ QByteArray Records(int count) {
 
 QString Cell(TForm1& form, int col, int row) {
     return QString::fromStdString(std::string(form.Store().Cell(col, row)));
+}
+
+// Leaves data.pdb as a save killed while it wrote the file in place leaves
+// it: its first bytes the new ones, the rest old, and its journal live.
+bool InterruptSaveInPlace(const QByteArray& bytes) {
+    SaveTarget target(DataFile.toStdString(), std::chrono::seconds(1));
+    InPlaceFile file(target);
+    return target.Open() && file.Open(static_cast<std::size_t>(bytes.size())) &&
+           file.Write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size() / 2)));
 }
 
 bool HasFocus(QWidget* widget) {
@@ -397,6 +409,41 @@ private slots:
         QTest::mouseClick(Controls(*form).save, Qt::LeftButton);
         QCOMPARE(boxes_.Kinds(), QStringList{"LoadFailed"});
         QCOMPARE(ReadFile(DataFile), Records(2));
+    }
+
+    // The file is rolled back before it is read or written, and the window
+    // says so: in a box naming it, and in the status bar.
+    void interruptedSaveIsRolledBack_data() {
+        QTest::addColumn<QString>("by");
+        QTest::newRow("start-up") << "start-up";
+        QTest::newRow("Reload data") << "reload";
+        QTest::newRow("Save") << "save";
+    }
+    void interruptedSaveIsRolledBack() {
+        QFETCH(QString, by);
+        QVERIFY(WriteFile(DataFile, Records(3)));
+        std::unique_ptr<TForm1> form;
+        if (by != "start-up") form = ShowForm();
+        QVERIFY(InterruptSaveInPlace(QByteArray(300, 'x')));
+        QVERIFY(ReadFile(DataFile) != Records(3));
+        if (by == "start-up") form = ShowForm();
+        if (by == "reload") QTest::mouseClick(Controls(*form).reload, Qt::LeftButton);
+        if (by == "save") QTest::mouseClick(Controls(*form).save, Qt::LeftButton);
+        QCOMPARE(boxes_.Kinds(), QStringList{"FileRolledBack"});
+        const QString path = QFileInfo(DataFile).absoluteFilePath();
+        QCOMPARE(boxes_.boxes.front().text, path);
+        const QString status = Controls(*form).statusBar->currentMessage();
+        if (by == "save") {
+            QVERIFY2(status.startsWith(path + " saved at "), qPrintable(status));
+            QVERIFY2(status.endsWith(", after rolling back an interrupted save"), qPrintable(status));
+        } else {
+            QCOMPARE(status, StatusText::AfterRollBack(StatusText::Loaded(path, 3)));
+            QCOMPARE(ReadFile(DataFile), Records(3));
+            QCOMPARE(Cell(*form, 0, 3), QStringLiteral("Stock3"));
+        }
+        // Rolled back once: the next load finds nothing to say.
+        QTest::mouseClick(Controls(*form).reload, Qt::LeftButton);
+        QCOMPARE(boxes_.Kinds(), QStringList{"FileRolledBack"});
     }
 
     void reloadData_data() {

@@ -196,6 +196,8 @@ private slots:
                                                     QFileDevice::ReadOther | QFileDevice::WriteOther));
         if (::geteuid() == 0) QCOMPARE(::chown(".", Nobody, Nobody), 0);
         QCOMPARE(::chmod(".", 0555), 0);
+        // The saver's own state folder, for the journal of the write in place.
+        if (::geteuid() == 0) QCOMPARE(::chown(stateDirectory_->path().toUtf8().constData(), Nobody, Nobody), 0);
 
         const QString answer = InChild([&] {
             if (::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))

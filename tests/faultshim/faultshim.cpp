@@ -7,12 +7,17 @@
 // Each rule is call:nth:error. The call is one of the names below ("create"
 // is an open that creates, O_CREAT or O_TMPFILE; "open" any other), nth
 // counts that call on the folder's files from 1, or is * for every one, and
-// the error is an errno name, or "short" for a write of half the bytes. Only
-// paths under the folder (relative ones while the working directory is) and
-// descriptors opened on them are counted.
+// the error is an errno name, "short" for a read or write of half the bytes,
+// "zero" for one that moves none, or "kill" for a SIGKILL right after the
+// call was made, as a crash or a power loss would stop the program there.
+// Only paths under the folder (relative ones while the working directory is)
+// and descriptors opened on them are counted; quillbarn_faults_count tells
+// how often a call was.
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/xattr.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,14 +46,19 @@ enum Call {
     Fstat,
     Flock,
     Unlink,
+    Fsetxattr,
     CallCount
 };
 
-constexpr const char* CallNames[CallCount] = {"open",      "create",    "read",   "write",  "fsync",
-                                              "ftruncate", "fallocate", "rename", "linkat", "close",
-                                              "fchown",    "fchmod",    "fstat",  "flock",  "unlink"};
+constexpr const char* CallNames[CallCount] = {"open",      "create", "read",   "write",    "fsync",  "ftruncate",
+                                              "fallocate", "rename", "linkat", "close",    "fchown", "fchmod",
+                                              "fstat",     "flock",  "unlink", "fsetxattr"};
 
+// Not errors: a transfer of half the bytes or of none, and a kill after the
+// call.
 constexpr int ShortWrite = -1;
+constexpr int ZeroLength = -2;
+constexpr int KillAfter = -3;
 
 struct Rule {
     Call call;
@@ -70,9 +80,9 @@ int ErrorNamed(const char* name, std::size_t length) {
     static constexpr struct {
         const char* name;
         int error;
-    } Names[] = {{"EIO", EIO},         {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT},         {"EACCES", EACCES},
-                 {"EPERM", EPERM},     {"EINTR", EINTR},   {"EOPNOTSUPP", EOPNOTSUPP}, {"EROFS", EROFS},
-                 {"short", ShortWrite}};
+    } Names[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC},    {"EDQUOT", EDQUOT},         {"EACCES", EACCES},
+                 {"EPERM", EPERM},   {"EINTR", EINTR},      {"EOPNOTSUPP", EOPNOTSUPP}, {"EROFS", EROFS},
+                 {"ENOSYS", ENOSYS}, {"short", ShortWrite}, {"zero", ZeroLength},       {"kill", KillAfter}};
     for (const auto& entry : Names)
         if (std::strlen(entry.name) == length && std::strncmp(entry.name, name, length) == 0) return entry.error;
     std::fprintf(stderr, "faultshim: unknown error %.*s\n", static_cast<int>(length), name);
@@ -114,26 +124,39 @@ int Failed(int error) {
     return -1;
 }
 
+// Makes the call, unless a rule fails it, and is killed after it where a
+// rule says so.
+template <typename Real>
+auto Counted(Call call, bool watched, Real real) -> decltype(real()) {
+    const int fault = watched ? Fault(call) : 0;
+    if (fault > 0) return Failed(fault);
+    const auto result = real();
+    if (fault == KillAfter) ::kill(::getpid(), SIGKILL);
+    return result;
+}
+
 bool Creates(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
 
 // Every open goes through openat, counted on the way.
 int OpenWatched(int dirfd, const char* path, int flags, va_list args) {
     const mode_t mode = Creates(flags) ? va_arg(args, mode_t) : 0;
     static auto next = Next<int (*)(int, const char*, int, ...)>("openat");
-    if (Under(path))
-        if (const int error = Fault(Creates(flags) ? Create : Open); error > 0) return Failed(error);
-    const int fd = next(dirfd, path, flags, mode);
+    const int fd = Counted(Creates(flags) ? Create : Open, Under(path), [&] { return next(dirfd, path, flags, mode); });
     if (fd >= 0 && fd < 65536) state.watched[fd] = Under(path);
     return fd;
 }
 
-// The error a write on `fd` fails with, 0 for none; a short write halves
-// `count` instead.
-int WriteFault(int fd, size_t& count) {
-    if (!Watched(fd)) return 0;
-    const int error = Fault(Write);
-    if (error == ShortWrite && count > 1) count /= 2;
-    return error > 0 ? error : 0;
+// A read or write of `count` bytes on `fd` by `real(count)`, failed, cut
+// short or followed by a kill as a rule says.
+template <typename Real>
+ssize_t Transfer(Call call, int fd, size_t count, Real real) {
+    const int fault = Watched(fd) ? Fault(call) : 0;
+    if (fault > 0) return Failed(fault);
+    if (fault == ZeroLength) return 0;
+    if (fault == ShortWrite && count > 1) count /= 2;
+    const ssize_t result = real(count);
+    if (fault == KillAfter) ::kill(::getpid(), SIGKILL);
+    return result;
 }
 
 }  // namespace
@@ -171,6 +194,12 @@ void quillbarn_faults_arm(const char* folder, const char* rules) {
     state.armed = true;
 }
 
+int quillbarn_faults_count(const char* call) {
+    for (int i = 0; i < CallCount; ++i)
+        if (std::strcmp(CallNames[i], call) == 0) return state.counts[i];
+    return -1;
+}
+
 int open(const char* path, int flags, ...) {
     va_list args;
     va_start(args, flags);
@@ -197,78 +226,60 @@ int openat(int dirfd, const char* path, int flags, ...) {
 
 ssize_t read(int fd, void* buffer, size_t count) {
     static auto next = Next<ssize_t (*)(int, void*, size_t)>("read");
-    if (Watched(fd))
-        if (const int error = Fault(Read); error > 0) return Failed(error);
-    return next(fd, buffer, count);
+    return Transfer(Read, fd, count, [&](size_t n) { return next(fd, buffer, n); });
 }
 
 ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
     static auto next = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
-    if (Watched(fd))
-        if (const int error = Fault(Read); error > 0) return Failed(error);
-    return next(fd, buffer, count, offset);
+    return Transfer(Read, fd, count, [&](size_t n) { return next(fd, buffer, n, offset); });
 }
 
 ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) { return pread(fd, buffer, count, offset); }
 
 ssize_t write(int fd, const void* buffer, size_t count) {
     static auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
-    if (const int error = WriteFault(fd, count)) return Failed(error);
-    return next(fd, buffer, count);
+    return Transfer(Write, fd, count, [&](size_t n) { return next(fd, buffer, n); });
 }
 
 ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
     static auto next = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
-    if (const int error = WriteFault(fd, count)) return Failed(error);
-    return next(fd, buffer, count, offset);
+    return Transfer(Write, fd, count, [&](size_t n) { return next(fd, buffer, n, offset); });
 }
 
 ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) { return pwrite(fd, buffer, count, offset); }
 
 int fsync(int fd) {
     static auto next = Next<int (*)(int)>("fsync");
-    if (Watched(fd))
-        if (const int error = Fault(Fsync); error > 0) return Failed(error);
-    return next(fd);
+    return Counted(Fsync, Watched(fd), [&] { return next(fd); });
 }
 
 int ftruncate(int fd, off_t length) {
     static auto next = Next<int (*)(int, off_t)>("ftruncate");
-    if (Watched(fd))
-        if (const int error = Fault(Ftruncate); error > 0) return Failed(error);
-    return next(fd, length);
+    return Counted(Ftruncate, Watched(fd), [&] { return next(fd, length); });
 }
 
 int ftruncate64(int fd, off_t length) { return ftruncate(fd, length); }
 
 int fallocate(int fd, int mode, off_t offset, off_t length) {
     static auto next = Next<int (*)(int, int, off_t, off_t)>("fallocate");
-    if (Watched(fd))
-        if (const int error = Fault(Fallocate); error > 0) return Failed(error);
-    return next(fd, mode, offset, length);
+    return Counted(Fallocate, Watched(fd), [&] { return next(fd, mode, offset, length); });
 }
 
 int fallocate64(int fd, int mode, off_t offset, off_t length) { return fallocate(fd, mode, offset, length); }
 
 int rename(const char* from, const char* to) {
     static auto next = Next<int (*)(const char*, const char*)>("rename");
-    if (Under(to))
-        if (const int error = Fault(Rename); error > 0) return Failed(error);
-    return next(from, to);
+    return Counted(Rename, Under(to), [&] { return next(from, to); });
 }
 
 int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
     static auto next = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
-    if (Under(to))
-        if (const int error = Fault(Linkat); error > 0) return Failed(error);
-    return next(fromDir, from, toDir, to, flags);
+    return Counted(Linkat, Under(to), [&] { return next(fromDir, from, toDir, to, flags); });
 }
 
 int unlink(const char* path) {
     static auto next = Next<int (*)(const char*)>("unlink");
-    if (Under(path))
-        if (const int error = Fault(Unlink); error > 0) return Failed(error);
-    return next(path);
+    return Counted(Unlink, Under(path), [&] { return next(path); });
 }
 
 int close(int fd) {
@@ -276,9 +287,10 @@ int close(int fd) {
     if (Watched(fd)) {
         state.watched[fd] = false;
         // Closed all the same, as Linux does whatever close() reports.
-        const int error = Fault(Close);
+        const int fault = Fault(Close);
         const int result = next(fd);
-        return error > 0 ? Failed(error) : result;
+        if (fault == KillAfter) ::kill(::getpid(), SIGKILL);
+        return fault > 0 ? Failed(fault) : result;
     }
     if (fd >= 0 && fd < 65536) state.watched[fd] = false;
     return next(fd);
@@ -286,37 +298,32 @@ int close(int fd) {
 
 int fchown(int fd, uid_t owner, gid_t group) {
     static auto next = Next<int (*)(int, uid_t, gid_t)>("fchown");
-    if (Watched(fd))
-        if (const int error = Fault(Fchown); error > 0) return Failed(error);
-    return next(fd, owner, group);
+    return Counted(Fchown, Watched(fd), [&] { return next(fd, owner, group); });
 }
 
 int fchmod(int fd, mode_t mode) {
     static auto next = Next<int (*)(int, mode_t)>("fchmod");
-    if (Watched(fd))
-        if (const int error = Fault(Fchmod); error > 0) return Failed(error);
-    return next(fd, mode);
+    return Counted(Fchmod, Watched(fd), [&] { return next(fd, mode); });
 }
 
 int fstat(int fd, struct stat* info) {
     static auto next = Next<int (*)(int, struct stat*)>("fstat");
-    if (Watched(fd))
-        if (const int error = Fault(Fstat); error > 0) return Failed(error);
-    return next(fd, info);
+    return Counted(Fstat, Watched(fd), [&] { return next(fd, info); });
 }
 
 int fstat64(int fd, struct stat64* info) {
     static auto next = Next<int (*)(int, struct stat64*)>("fstat64");
-    if (Watched(fd))
-        if (const int error = Fault(Fstat); error > 0) return Failed(error);
-    return next(fd, info);
+    return Counted(Fstat, Watched(fd), [&] { return next(fd, info); });
 }
 
 int flock(int fd, int operation) {
     static auto next = Next<int (*)(int, int)>("flock");
-    if (Watched(fd))
-        if (const int error = Fault(Flock); error > 0) return Failed(error);
-    return next(fd, operation);
+    return Counted(Flock, Watched(fd), [&] { return next(fd, operation); });
+}
+
+int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+    static auto next = Next<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr");
+    return Counted(Fsetxattr, Watched(fd), [&] { return next(fd, name, value, size, flags); });
 }
 
 }  // extern "C"

@@ -10,6 +10,8 @@
 
 // Null unless the shim is preloaded.
 extern "C" void quillbarn_faults_arm(const char* folder, const char* rules) __attribute__((weak));
+// How often `call` was made on the folder's files since it was armed.
+extern "C" int quillbarn_faults_count(const char* call) __attribute__((weak));
 
 // Called first thing in main: starts the program again with the shim at
 // `shim` preloaded, unless it is. False when it could not be loaded.

@@ -36,7 +36,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [[ "$(field Version)" == "$version" ]] || fail "Version is '$(field Version)', the project's is $version"
 # Found by dpkg-shlibdeps, so they carry versions.
 depends=$(field Depends)
-for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6; do
+for library in libacl1 libc6 libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6 zlib1g; do
     [[ ", $depends," =~ ", $library (>= "[^\)]+")," ]] || fail "Depends lacks a versioned $library: $depends"
 done
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,7 +38,10 @@ struct SaveLimits {
 // "saved", or why the save failed.
 std::string SaveInChild(const GridStore& grid, const std::filesystem::path& file, SaveLimits limits) {
     return InChildProcess([&] {
-        if (limits.unprivileged && ::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
+        // The saver's own state folder, for the journal of a write in place.
+        const char* state = std::getenv("XDG_STATE_HOME");
+        if (limits.unprivileged && ::geteuid() == 0 &&
+            (::chown(state, Nobody, Nobody) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
             return std::string("setuid failed");
         if (limits.smallDisk) {
             std::signal(SIGXFSZ, SIG_IGN);

@@ -2,6 +2,9 @@
 // a signal or a failing device makes them fail, and saves that race each
 // other. Whatever happens, the file holds either its old bytes or the whole
 // new ones, the outcome reported says which, and no temporary file is left.
+// Also: what a save keeps of the file (its other names, its attributes), the
+// journal of a write in place where it can't be written, the temporaries
+// killed saves left, and loads whose reads end early.
 //
 // The faults come from a shim preloaded into this program (tests/faultshim),
 // armed in a child process for each save.
@@ -17,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,18 +37,6 @@ namespace {
 
 constexpr uid_t Nobody = 65534;
 
-// Rows of 100-byte texts: three write chunks and more.
-void FillRows(GridStore& grid, int rows, char letter) {
-    grid.SetRowCount(rows + 1);
-    for (int row = 1; row <= rows; ++row) grid.SetCell(0, row, std::string(100, letter));
-}
-
-std::string RowsBytes(int rows, char letter) {
-    std::string bytes;
-    for (int row = 0; row < rows; ++row) bytes += std::string(100, letter) + ";;;;;;;#";
-    return bytes;
-}
-
 // "saved", "not durable: <reason>" or "failed: <reason>", and " | <note>"
 // when there is one.
 std::string Outcome(const PortfolioResult& result) {
@@ -52,9 +46,11 @@ std::string Outcome(const PortfolioResult& result) {
     return outcome;
 }
 
-std::string SaveWithFaults(const GridStore& grid, const std::filesystem::path& file, const std::string& rules) {
+// Armed on the file's folder, or on `folder`.
+std::string SaveWithFaults(const GridStore& grid, const std::filesystem::path& file, const std::string& rules,
+                           const std::filesystem::path& folder = {}) {
     return InChildProcess([&] {
-        quillbarn_faults_arm(file.parent_path().c_str(), rules.c_str());
+        quillbarn_faults_arm((folder.empty() ? file.parent_path() : folder).c_str(), rules.c_str());
         return Outcome(SavePortfolio(grid, file));
     });
 }
@@ -109,7 +105,9 @@ const FaultCase FaultCases[] = {
     {"CloseInterrupted", false, Small, Large, "close:1:EINTR", "saved", Left::New},
     {"RenameFails", false, Small, Large, "rename:1:EIO", "failed: Input/output error", Left::Old},
     {"RenameRefused", false, Small, Large, "rename:1:EACCES", "failed: Permission denied", Left::Old},
-    {"FolderUnopenable", false, Small, Large, "open:2:EACCES", "not durable: Permission denied", Left::New},
+    // The first open is the target's, the second the look for temporaries
+    // that killed saves left.
+    {"FolderUnopenable", false, Small, Large, "open:3:EACCES", "not durable: Permission denied", Left::New},
     {"FolderSyncFails", false, Small, Large, "fsync:2:EIO", "not durable: Input/output error", Left::New},
     {"TemporaryNotRemoved", false, Small, Large, "create:1:EOPNOTSUPP,write:1:EIO,unlink:1:EIO",
      "failed: Input/output error | Can't remove the temporary file", Left::Old},
@@ -132,12 +130,23 @@ const FaultCase FaultCases[] = {
     {"InPlaceSyncFails", true, Huge, Large, "fsync:1:EIO", "failed: Input/output error; the previous contents were restored", Left::Old},
     {"InPlaceSyncInterrupted", true, Small, Large, "fsync:1:EINTR", "failed: Interrupted system call; the previous contents were restored", Left::Old},
     {"InPlaceCloseFails", true, Small, Large, "close:1:EIO", "saved | Closing", Left::New},
-    // A file that may only be written can't be read first: no way back.
+    // Old bytes that could not be read whole can't be kept: nothing is
+    // written.
+    {"InPlaceOldBytesReadShort", true, Huge, Large, "read:2:zero", "failed: The file could not be read whole",
+     Left::Old},
+    // A file that may only be written can't be read first: no journal, as
+    // none can keep its bytes, and no way back.
+    {"InPlaceWriteOnly", true, Small, Large, "open:1:EACCES", "saved", Left::New},
     {"InPlaceWriteOnlyFails", true, Huge, Large, "open:1:EACCES,write:2:EIO",
-     "failed: Input/output error; the previous contents could not be restored", Left::Mixed},
+     "failed: Input/output error; the previous contents could not be restored, as the file may only be written",
+     Left::Mixed},
     // The way back fails too: said so, not hidden.
     {"InPlaceRestoreFails", true, Huge, Large, "write:2:EIO,write:3:EIO",
-     "failed: Input/output error; the previous contents could not be restored", Left::Mixed},
+     "failed: Input/output error; the previous contents could not be restored now: its journal", Left::Mixed},
+    // The bytes written back don't read back as the old ones: no restore is
+    // claimed, though they went back.
+    {"InPlaceRestoreNotReadBack", true, Huge, Large, "write:2:EIO,read:6:zero",
+     "failed: Input/output error; the previous contents could not be restored now: its journal", Left::Old},
 };
 // clang-format on
 
@@ -172,6 +181,17 @@ TEST_P(SaveFaultTest, ReportsWhatTheFileHolds) {
         case Left::Mixed:
             EXPECT_TRUE(after != before && after != RowsBytes(c.newRows, 'n'));
             break;
+    }
+    // Where it could not be put back now, its journal puts it back at the
+    // next load; a file that may only be written has no journal.
+    const bool journalKept = outcome.find("its journal") != std::string::npos;
+    EXPECT_EQ(Journals().size(), journalKept ? 1u : 0u);
+    if (journalKept) {
+        GridStore loaded(1);
+        const PortfolioResult load = LoadPortfolio(loaded, 1, data_);
+        EXPECT_TRUE(load.ok && load.rolledBack) << load.reason;
+        EXPECT_TRUE(ReadBytes(data_) == before);
+        EXPECT_EQ(Journals(), std::vector<std::string>{});
     }
     if (std::string(c.rules).find("unlink") == std::string::npos) {
         EXPECT_EQ(Entries(dir_), std::vector<std::string>{"data.pdb"});
@@ -407,6 +427,237 @@ TEST_F(ScratchDirectory, NewFileFollowsTheFoldersDefaultAcl) {
     ASSERT_TRUE(result.ok) << result.reason;
     EXPECT_EQ(std::filesystem::status(data_).permissions(), std::filesystem::perms(0644));
 }
+
+// The bytes are synced before the close: the save counts, and the note for
+// the log says what failed after what.
+TEST_F(ScratchDirectory, InPlaceCloseFailingIsNoted) {
+    WriteBytes(data_, RowsBytes(Small, 'o'));
+    GridStore grid(1);
+    FillRows(grid, Small, 'n');
+    EXPECT_EQ(SaveWithFaults(grid, data_, InPlace + ",close:1:EIO"),
+              "saved | Closing " + data_.string() + " failed after its new contents were synced: Input/output error");
+}
+
+// --- file systems that keep no permissions or owners (FAT): setting them
+// fails, and the save goes on.
+
+class ModeLessTest : public ScratchDirectory, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ModeLessTest, SavesAllTheSame) {
+    WriteBytes(data_, RowsBytes(Small, 'o'));
+    GridStore grid(1);
+    FillRows(grid, Small, 'n');
+    EXPECT_EQ(SaveWithFaults(grid, data_, std::string("fchmod:1:") + GetParam()), "saved");
+    EXPECT_TRUE(ReadBytes(data_) == RowsBytes(Small, 'n'));
+    EXPECT_EQ(Entries(dir_), std::vector<std::string>{"data.pdb"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, ModeLessTest, ::testing::Values("ENOSYS", "EPERM", "EOPNOTSUPP"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// --- the journal of a write in place, where it can't be written: nothing
+// is written in place, and the reason says why.
+
+struct JournalCase {
+    const char* name;
+    // The state folder, as XDG_STATE_HOME names it, or null for none; the
+    // faults are armed on it.
+    enum { Scratch, Unset, AFile } state;
+    const char* rules;
+    const char* outcome;  // after "failed: The file must be written in place, and "
+};
+
+void PrintTo(const JournalCase& c, std::ostream* out) { *out << c.name; }
+
+const JournalCase JournalCases[] = {
+    {"NoRoom", JournalCase::Scratch, "write:1:ENOSPC", "its journal could not be written in "},
+    {"QuotaOnHeader", JournalCase::Scratch, "write:4:EDQUOT", "its journal could not be written in "},
+    {"NotSynced", JournalCase::Scratch, "fsync:1:EIO", "its journal could not be written in "},
+    {"FolderNotSynced", JournalCase::Scratch, "fsync:2:EIO", "its journal could not be written in "},
+    {"NotCreated", JournalCase::Scratch, "create:1:EACCES", "its journal could not be written in "},
+    {"NoStateFolder", JournalCase::Unset, "",
+     "there is no folder for its journal (neither XDG_STATE_HOME nor HOME names one)"},
+    {"StateFolderIsAFile", JournalCase::AFile, "", "its journal could not be written in "},
+};
+
+class JournalUnavailableTest : public ScratchDirectory, public ::testing::WithParamInterface<JournalCase> {};
+
+TEST_P(JournalUnavailableTest, NothingIsWrittenInPlace) {
+    const JournalCase& c = GetParam();
+    const std::string before = RowsBytes(Huge, 'o');
+    WriteBytes(data_, before);
+    // A second name: written in place.
+    std::filesystem::create_hard_link(data_, dir_ / "other.pdb");
+    GridStore grid(1);
+    FillRows(grid, Large, 'n');
+    if (c.state == JournalCase::AFile) WriteBytes(state_ / "file", "");
+    const std::string outcome = InChildProcess([&] {
+        if (c.state == JournalCase::Unset) {
+            ::unsetenv("XDG_STATE_HOME");
+            ::unsetenv("HOME");
+        }
+        if (c.state == JournalCase::AFile) ::setenv("XDG_STATE_HOME", (state_ / "file").c_str(), 1);
+        quillbarn_faults_arm(state_.c_str(), c.rules);
+        return Outcome(SavePortfolio(grid, data_));
+    });
+    const std::string expected = std::string("failed: The file must be written in place, and ") + c.outcome;
+    EXPECT_EQ(outcome.substr(0, expected.size()), expected) << outcome;
+    EXPECT_TRUE(ReadBytes(data_) == before);
+    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"data.pdb", "other.pdb"}));
+    // Not even a part of a journal is left.
+    EXPECT_EQ(Journals(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JournalUnavailableTest, ::testing::ValuesIn(JournalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- what a save keeps: every name of the file, its extended attributes
+// (its ACL among them), its permissions.
+
+// Every extended attribute of the file, by name.
+std::map<std::string, std::string> Attributes(const std::filesystem::path& file) {
+    std::map<std::string, std::string> attributes;
+    char names[4096];
+    const ssize_t size = ::listxattr(file.c_str(), names, sizeof names);
+    for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+        char value[4096];
+        const ssize_t length = ::getxattr(file.c_str(), names + at, value, sizeof value);
+        attributes[names + at] = length < 0 ? "<unreadable>" : std::string(value, static_cast<std::size_t>(length));
+    }
+    return attributes;
+}
+
+struct KeptCase {
+    const char* name;
+    bool linked;
+    const char* rules;
+    bool inPlace;
+};
+
+void PrintTo(const KeptCase& c, std::ostream* out) { *out << c.name; }
+
+const KeptCase KeptCases[] = {
+    {"AttributesCopied", false, "", false},
+    // An attribute the new file can't be given: the old one is written.
+    {"AttributeRefused", false, "fsetxattr:1:EOPNOTSUPP", true},
+    {"SecondName", true, "", true},
+};
+
+class SaveKeepsTest : public ScratchDirectory, public ::testing::WithParamInterface<KeptCase> {};
+
+TEST_P(SaveKeepsTest, FileStaysAsItWasButForItsBytes) {
+    const KeptCase& c = GetParam();
+    WriteBytes(data_, RowsBytes(Small, 'o'));
+    ::chmod(data_.c_str(), 0640);
+    if (::setxattr(data_.c_str(), "user.note", "kept", 4, 0) != 0) GTEST_SKIP() << "no extended attributes here";
+    // Another user may write it: the group bits become the ACL's mask.
+    ASSERT_EQ(std::system(("setfacl -m u:1234:rw " + data_.string()).c_str()), 0);
+    if (c.linked) std::filesystem::create_hard_link(data_, dir_ / "other.pdb");
+    struct stat old {};
+    ASSERT_EQ(::stat(data_.c_str(), &old), 0);
+    const auto attributes = Attributes(data_);
+    ASSERT_EQ(attributes.count("system.posix_acl_access"), 1u);
+    GridStore grid(1);
+    FillRows(grid, Large, 'n');
+
+    EXPECT_EQ(SaveWithFaults(grid, data_, c.rules), "saved");
+    const std::string after = RowsBytes(Large, 'n');
+    EXPECT_TRUE(ReadBytes(data_) == after);
+    if (c.linked) {
+        EXPECT_TRUE(ReadBytes(dir_ / "other.pdb") == after);
+    }
+    struct stat now {};
+    ASSERT_EQ(::stat(data_.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino == old.st_ino, c.inPlace);
+    EXPECT_EQ(now.st_nlink, old.st_nlink);
+    EXPECT_EQ(now.st_mode, old.st_mode);
+    EXPECT_EQ(now.st_gid, old.st_gid);
+    EXPECT_EQ(Attributes(data_), attributes);
+    EXPECT_EQ(Journals(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveKeepsTest, ::testing::ValuesIn(KeptCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A default ACL of the folder gives a new file an access ACL; the old file
+// had none, and the new one gets none either.
+TEST_F(ScratchDirectory, ReplacementGetsNoAclTheOldFileLacked) {
+    WriteBytes(data_, RowsBytes(Small, 'o'));
+    ::chmod(data_.c_str(), 0640);
+    if (std::system(("setfacl -d -m u:1234:rwx " + dir_.string() + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no ACLs here";
+    const auto attributes = Attributes(data_);
+    GridStore grid(1);
+    FillRows(grid, Small, 'n');
+    ASSERT_TRUE(SavePortfolio(grid, data_).ok);
+    EXPECT_EQ(Attributes(data_), attributes);
+    EXPECT_EQ(std::filesystem::status(data_).permissions(), std::filesystem::perms(0640));
+}
+
+// --- temporaries that killed saves left
+
+class LeftoverTest : public ScratchDirectory, public ::testing::WithParamInterface<bool> {};
+
+// Those nobody holds locked go, by a load as by a save; one a saver at work
+// holds locked stays, and so does every other file.
+TEST_P(LeftoverTest, AbandonedTemporariesAreRemoved) {
+    const bool save = GetParam();
+    WriteBytes(data_, "old;;;;;;;#");
+    const std::vector<std::string> others = {".data.pdb.bak", ".data.pdb.00000000000ab~", ".other.pdb.00000000000ab",
+                                             "data.pdb.00000000000ab"};
+    for (const std::string& name : others) WriteBytes(dir_ / name, "x");
+    WriteBytes(dir_ / ".data.pdb.00000000000ab", "abandoned");
+    WriteBytes(dir_ / ".data.pdb.zzzzzzzzzzzzz", "abandoned");
+    WriteBytes(dir_ / ".data.pdb.0123456789xyz", "at work");
+    const int held = ::open((dir_ / ".data.pdb.0123456789xyz").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    GridStore grid(2);
+    EXPECT_TRUE((save ? SavePortfolio(grid, data_) : LoadPortfolio(grid, 1, data_)).ok);
+    ::close(held);
+    std::vector<std::string> expected = others;
+    expected.push_back(".data.pdb.0123456789xyz");
+    expected.push_back("data.pdb");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(dir_), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(By, LeftoverTest, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Save" : "Load"); });
+
+// --- loads whose reads end early
+
+struct ReadCase {
+    const char* name;
+    const char* rules;
+    const char* outcome;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
+const ReadCase ReadCases[] = {
+    // The size stays: under the lock nobody shortened it.
+    {"EndsBeforeTheSize", "read:1:zero", "The file could not be read whole"},
+    {"EndsPartWay", "read:1:short,read:2:zero", "The file could not be read whole"},
+    {"ShortReads", "read:*:short", "read 40000"},
+    {"Interrupted", "read:1:EINTR", "read 40000"},
+};
+
+class LoadReadTest : public ScratchDirectory, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(LoadReadTest, LoadsTheWholeFileOrNothing) {
+    WriteBytes(data_, RowsBytes(Huge, 'o'));
+    const std::string outcome = InChildProcess([&] {
+        quillbarn_faults_arm(dir_.c_str(), GetParam().rules);
+        GridStore grid(1);
+        const PortfolioResult result = LoadPortfolio(grid, 1, data_);
+        return result.ok ? "read " + std::to_string(result.positions) : result.reason;
+    });
+    EXPECT_EQ(outcome, GetParam().outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadReadTest, ::testing::ValuesIn(ReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 

@@ -73,6 +73,19 @@ inline void PrintTo(const GridPicture& picture, std::ostream* out) {
     }
 }
 
+// Rows 1 to `rows` of 100-byte texts of `letter`, about ten thousand to a
+// write of the save; and the bytes a save writes of them.
+inline void FillRows(GridStore& grid, int rows, char letter) {
+    grid.SetRowCount(rows + 1);
+    for (int row = 1; row <= rows; ++row) grid.SetCell(0, row, std::string(100, letter));
+}
+
+inline std::string RowsBytes(int rows, char letter) {
+    std::string bytes;
+    for (int row = 0; row < rows; ++row) bytes += std::string(100, letter) + ";;;;;;;#";
+    return bytes;
+}
+
 inline std::string ReadBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -96,21 +109,39 @@ inline std::vector<std::string> Entries(const std::filesystem::path& directory) 
     return names;
 }
 
-// A fresh directory for each test, removed afterwards.
+inline std::filesystem::path MakeScratchDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quillbarn-storage-XXXXXX").string();
+    EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
+    return pattern;
+}
+
+// A fresh directory for each test, removed afterwards, and a state folder
+// of its own beside it for the journals (XDG_STATE_HOME), never the user's.
 class ScratchDirectory : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quillbarn-storage-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = MakeScratchDirectory();
         data_ = dir_ / "data.pdb";
+        state_ = MakeScratchDirectory();
+        ::setenv("XDG_STATE_HOME", state_.c_str(), 1);
+        journals_ = state_ / "quillbarn";
     }
     void TearDown() override {
         std::error_code ignored;
-        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(dir_, ignored);
+        for (const auto& dir : {dir_, state_}) {
+            std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ignored);
+            std::filesystem::remove_all(dir, ignored);
+        }
+    }
+
+    // The journals left in the state folder.
+    std::vector<std::string> Journals() const {
+        std::error_code error;
+        return std::filesystem::exists(journals_, error) ? Entries(journals_) : std::vector<std::string>{};
     }
 
     std::filesystem::path dir_;
     std::filesystem::path data_;
+    std::filesystem::path state_;
+    std::filesystem::path journals_;
 };
