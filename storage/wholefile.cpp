@@ -62,6 +62,12 @@ void WholeFile::Release(std::size_t end) {
     released_ = end;
 }
 
+std::shared_ptr<char> WholeFile::TakeBytes() {
+    size_ = 0;
+    released_ = 0;
+    return std::shared_ptr<char>(std::move(data_));
+}
+
 bool WholeFile::Read(const std::filesystem::path& file) { return Read(file, DefaultLockWait); }
 
 bool WholeFile::Read(const std::filesystem::path& file, std::chrono::milliseconds lockWait) {
