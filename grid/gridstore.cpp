@@ -11,6 +11,10 @@
 #include <stdexcept>
 #include <string>
 
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 // Lengths are LEB128 varints: one byte for every text shorter than 128 bytes.
@@ -87,6 +91,25 @@ std::uint32_t CapacityFor(std::size_t size) {
     if (capacity < PositionRowCapacity) capacity = PositionRowCapacity;
     if (capacity > MaxCapacity) throw std::length_error("row too long");
     return static_cast<std::uint32_t>(capacity);
+}
+
+// Rows enough to tell how long a file's records are.
+constexpr int EstimateAfterRows = 1024;
+
+// Memory not touched yet is asked to come in large pages: a table of a
+// million rows is 4,000 small ones, each filled on a fault of its own.
+template <typename T>
+void AdviseLargePages(T* first, std::size_t count) {
+#if defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t Page = 4096;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(first) + Page - 1) & ~(Page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(first + count) & ~(Page - 1);
+    // Advice only: where it fails, small pages do.
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)first;
+    (void)count;
+#endif
 }
 
 // Through operator new, so that a program's new-handler hears of a failure.
@@ -335,6 +358,15 @@ void GridStore::SetRowInPlace(int row, const RowTexts& texts) {
     for (const std::string_view text : texts) {
         *length = static_cast<char>(text.size());
         length += text.size() + 1;
+    }
+    if (static_cast<std::size_t>(row) >= rows_.capacity() && row >= EstimateAfterRows) {
+        // The rest of the bytes likely hold rows like those before: the
+        // table grows to fit them at once instead of doubling its way there.
+        AssertTableStays();
+        const double rowsPerByte = static_cast<double>(row) / static_cast<double>(start - base + 1);
+        const double expected = static_cast<double>(limit - start) * rowsPerByte * 1.05;
+        rows_.reserve(static_cast<std::size_t>(row) + 64 + static_cast<std::size_t>(expected));
+        AdviseLargePages(rows_.data() + rows_.size(), rows_.capacity() - rows_.size());
     }
     StoredRow(row) = Row::InPlace(block, static_cast<std::uint32_t>(length - block));
     Written(row, AllColumns);
