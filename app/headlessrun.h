@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The program without its window, for scripts: --evaluate reads data.pdb in
+// the working directory, evaluates every row as "Reload data" followed by a
+// click in the grid does, and saves it as "Save" does. It needs no display
+// and makes no application object.
+class HeadlessRun {
+public:
+    struct Options {
+        bool evaluate = false;
+        // The commission box's text; none for the window's default.
+        std::optional<QString> commission;
+    };
+
+    // Runs it, telling on standard error what went wrong: 0 once saved; 1
+    // when the file could not be read (nothing is written then), a row
+    // failed (said as the status bar says it; nothing is written, no
+    // partly evaluated rows either) or the save failed (the file is as it
+    // was).
+    static int Run(const Options& options);
+};
