@@ -21,7 +21,8 @@ namespace {
 constexpr int ReloadMargin = 1;
 
 void Tell(const QString& text) {
-    std::fputs(("quillbarn: " + text + u'\n').toLocal8Bit().constData(), stderr);
+    const QByteArray line = ("quillbarn: " + HeadlessRun::Printable(text) + u'\n').toLocal8Bit();
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
     std::fflush(stderr);
 }
 
@@ -30,6 +31,19 @@ QString FileName(const PortfolioResult& result) { return QFile::decodeName(resul
 QString Reason(const PortfolioResult& result) { return QString::fromUtf8(result.reason); }
 
 }  // namespace
+
+QString HeadlessRun::Printable(const QString& text) {
+    QString printable;
+    printable.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control) {
+            printable += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+        } else {
+            printable += c;
+        }
+    }
+    return printable;
+}
 
 int HeadlessRun::Run(const Options& options) {
     LocaleNumberFormats::Read();

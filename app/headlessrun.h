@@ -22,4 +22,9 @@ public:
     // partly evaluated rows either) or the save failed (the file is as it
     // was).
     static int Run(const Options& options);
+
+    // `text` as it may go to a terminal: control characters, from a cell or
+    // a file name, would act on it instead of showing, so each is written
+    // as \xNN. "a\0b" gives "a\x00b".
+    static QString Printable(const QString& text);
 };
