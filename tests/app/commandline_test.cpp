@@ -96,6 +96,8 @@ private slots:
         QTest::newRow("-C into a folder that isn't there") << QStringList{"-C", "nowhere", "--evaluate"}
             << QStringList{} << 1 << ""
             << "quillbarn: can't change to the directory 'nowhere': No such file or directory\n";
+        QTest::newRow("-C for the window, before the display") << QStringList{"-C", "nowhere"} << QStringList{} << 1
+            << "" << ".*can't change to the directory 'nowhere'.*\n";
         QTest::newRow("--help before -C is tried") << QStringList{"-C", "nowhere", "--help"} << QStringList{} << 0
                                                    << usage << "";
         QTest::newRow("no display") << QStringList{} << QStringList{} << 1 << "" << noDisplay;
