@@ -7,43 +7,23 @@
 #include "calc/exception.h"
 #include "calc/numberformatsettings.h"
 #include "grid/gridstore.h"
+#include "tests/grid/adoptedrecords.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Texts = std::array<std::string, GridStore::ColCount>;
-
 // Rows 1 to records.size() as a load of their data file leaves them: in
-// place where they qualify. The bytes go to the store.
+// place where they qualify.
 void LoadInPlace(GridStore& grid, const std::vector<Texts>& records) {
-    std::string bytes = "#";
-    std::vector<std::size_t> starts;
-    for (const Texts& texts : records) {
-        starts.push_back(bytes.size());
-        for (int col = 0; col < GridStore::ColCount; ++col) {
-            bytes += texts[col];
-            bytes += col + 1 < GridStore::ColCount ? ';' : '#';
-        }
-    }
-    const std::shared_ptr<char> memory(new char[bytes.size()], std::default_delete<char[]>());
-    std::memcpy(memory.get(), bytes.data(), bytes.size());
-    grid.AdoptBytes(memory, bytes.size());
+    const AdoptedRecords bytes = AdoptedRecords::Of(records);
+    grid.AdoptBytes(bytes.memory, bytes.size);
     grid.SetRowCount(static_cast<int>(records.size()) + 1);
-    for (std::size_t r = 0; r < records.size(); ++r) {
-        GridStore::RowTexts views;
-        const char* at = memory.get() + starts[r];
-        for (int col = 0; col < GridStore::ColCount; ++col) {
-            views[col] = {at, records[r][col].size()};
-            at += records[r][col].size() + 1;
-        }
-        grid.SetRowInPlace(static_cast<int>(r) + 1, views);
-    }
+    for (std::size_t r = 0; r < records.size(); ++r)
+        grid.SetRowInPlace(static_cast<int>(r) + 1, bytes.Views(r, records));
 }
 
 void LoadCopies(GridStore& grid, const std::vector<Texts>& records) {

@@ -3,6 +3,7 @@
 // let go of only when no row points into it any more.
 
 #include "grid/gridstore.h"
+#include "tests/grid/adoptedrecords.h"
 
 #include <gtest/gtest.h>
 
@@ -15,46 +16,7 @@
 
 namespace {
 
-using Texts = std::array<std::string, GridStore::ColCount>;
-
 constexpr unsigned AllColumns = (1u << GridStore::ColCount) - 1;
-
-// Records as a data file holds them, in memory a store may adopt.
-struct Bytes {
-    std::shared_ptr<char> memory;
-    std::size_t size = 0;
-    // Where each record's first text starts.
-    std::vector<std::size_t> starts;
-
-    static Bytes Of(const std::vector<Texts>& records, const std::string& before = "#") {
-        std::string bytes = before;
-        std::vector<std::size_t> starts;
-        for (const Texts& texts : records) {
-            starts.push_back(bytes.size());
-            for (int col = 0; col < GridStore::ColCount; ++col) {
-                bytes += texts[col];
-                bytes += col + 1 < GridStore::ColCount ? ';' : '#';
-            }
-        }
-        Bytes result{std::shared_ptr<char>(new char[bytes.size()], std::default_delete<char[]>()), bytes.size(),
-                     starts};
-        std::memcpy(result.memory.get(), bytes.data(), bytes.size());
-        return result;
-    }
-
-    std::string Copy() const { return {memory.get(), size}; }
-
-    // The record's texts as views into the memory, as a loader finds them.
-    GridStore::RowTexts Views(std::size_t record, const std::vector<Texts>& records) const {
-        GridStore::RowTexts views;
-        const char* at = memory.get() + starts[record];
-        for (int col = 0; col < GridStore::ColCount; ++col) {
-            views[col] = {at, records[record][col].size()};
-            at += records[record][col].size() + 1;
-        }
-        return views;
-    }
-};
 
 Texts Position(const std::string& stock) {
     return {stock, "100", "12 3/8", "1247,49", "13", "1290,01", "42,52", "3,41"};
@@ -88,7 +50,7 @@ class InPlaceLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(InPlaceLayout, TextsReadBackWhereverTheyAreLaidOut) {
     const LayoutCase& c = GetParam();
-    const Bytes bytes = Bytes::Of(c.records, c.before);
+    const AdoptedRecords bytes = AdoptedRecords::Of(c.records, c.before);
     const std::string original = bytes.Copy();
     GridStore store;
     if (c.adopted) store.AdoptBytes(bytes.memory, bytes.size);
@@ -104,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InPlaceLayout, ::testing::ValuesIn(LayoutCases),
 // memory is left as it was.
 TEST(InPlaceRows, TextsNotBackToBackAreCopied) {
     const std::vector<Texts> records = {Position("IBM"), Position("SAP")};
-    const Bytes bytes = Bytes::Of(records);
+    const AdoptedRecords bytes = AdoptedRecords::Of(records);
     const std::string original = bytes.Copy();
     GridStore store;
     store.AdoptBytes(bytes.memory, bytes.size);
@@ -125,7 +87,7 @@ TEST(InPlaceRows, WritesNeverReachTheNeighbouringRow) {
         "", "1", "1247,4", "1247,49", "1247,499", std::string(100, 'x'), std::string(300, 'y')};
     for (const std::string& text : writes)
         for (int col = 0; col < GridStore::ColCount; ++col) {
-            const Bytes bytes = Bytes::Of(records);
+            const AdoptedRecords bytes = AdoptedRecords::Of(records);
             GridStore store;
             store.AdoptBytes(bytes.memory, bytes.size);
             for (int row = 1; row <= 3; ++row) store.SetRowInPlace(row, bytes.Views(row - 1, records));
@@ -155,7 +117,7 @@ TEST(InPlaceRows, AdoptedMemoryLivesWhileARowPointsIntoIt) {
     std::weak_ptr<char> secondMemory;
     GridStore store;
     {
-        const Bytes bytes = Bytes::Of(first);
+        const AdoptedRecords bytes = AdoptedRecords::Of(first);
         firstMemory = bytes.memory;
         store.AdoptBytes(bytes.memory, bytes.size);
         for (int row = 1; row <= 3; ++row) store.SetRowInPlace(row, bytes.Views(row - 1, first));
@@ -163,7 +125,7 @@ TEST(InPlaceRows, AdoptedMemoryLivesWhileARowPointsIntoIt) {
     }
     EXPECT_FALSE(firstMemory.expired());
     {
-        const Bytes bytes = Bytes::Of(second);
+        const AdoptedRecords bytes = AdoptedRecords::Of(second);
         secondMemory = bytes.memory;
         store.AdoptBytes(bytes.memory, bytes.size);
         store.SetRowInPlace(1, bytes.Views(0, second));
@@ -181,7 +143,7 @@ TEST(InPlaceRows, AdoptedMemoryLivesWhileARowPointsIntoIt) {
 
     // Memory that no row was laid out in is not kept.
     const std::vector<Texts> tooLong = {Position(std::string(200, 'L'))};
-    const Bytes unused = Bytes::Of(tooLong);
+    const AdoptedRecords unused = AdoptedRecords::Of(tooLong);
     store.AdoptBytes(unused.memory, unused.size);
     store.SetRowInPlace(1, unused.Views(0, tooLong));
     store.ReleaseOlderBytes();
@@ -217,7 +179,7 @@ TEST(InPlaceRows, RandomLoadsAndEditsMatchPlainModel) {
             std::vector<Texts> records(1 + random() % 30);
             for (Texts& texts : records)
                 for (std::string& text : texts) text = random() % 3 ? randomText() : std::string();
-            const Bytes bytes = Bytes::Of(records, random() % 4 ? "#" : "");
+            const AdoptedRecords bytes = AdoptedRecords::Of(records, random() % 4 ? "#" : "");
             store.AdoptBytes(bytes.memory, bytes.size);
             const int first = 1 + static_cast<int>(random() % 10);
             for (std::size_t r = 0; r < records.size(); ++r) {
