@@ -3,12 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 
 #include <unistd.h>
 
@@ -50,20 +48,31 @@ QString OptionName(const QString& argument) {
     return argument.mid(argument.startsWith(QStringLiteral("--")) ? 2 : 1);
 }
 
+enum class Ours { Help, Version, Evaluate, Directory, Commission };
+
 // Our options, by the names they are given with after the dashes.
 struct OurOption {
+    Ours id;
     QChar shortName;   // given as -C; null for none
     QString longName;  // given as --directory
     bool takesValue;
 };
 
-enum class Ours { Help, Version, Evaluate, Directory, Commission };
-
 const OurOption OurOptions[] = {
-    {u'h', QStringLiteral("help"), false},         {u'v', QStringLiteral("version"), false},
-    {QChar(), QStringLiteral("evaluate"), false},  {u'C', QStringLiteral("directory"), true},
-    {QChar(), QStringLiteral("commission"), true},
+    {Ours::Help, u'h', QStringLiteral("help"), false},
+    {Ours::Version, u'v', QStringLiteral("version"), false},
+    {Ours::Evaluate, QChar(), QStringLiteral("evaluate"), false},
+    {Ours::Directory, u'C', QStringLiteral("directory"), true},
+    {Ours::Commission, QChar(), QStringLiteral("commission"), true},
 };
+
+// The option `given` names after its dashes ("help" of --help, "C" of -C),
+// if it is ours.
+const OurOption* FindOption(const QString& given, bool isLong) {
+    for (const OurOption& option : OurOptions)
+        if (isLong ? option.longName == given : given.size() == 1 && option.shortName == given.front()) return &option;
+    return nullptr;
+}
 
 QString Environment(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
 
@@ -173,15 +182,13 @@ int CommandLine::ReadOption(const QString& argument, const QStringList& argument
     const bool isLong = argument.startsWith(QStringLiteral("--"));
     const QString name = OptionName(argument);
     // --name=value, and -CDIR as make and tar take it.
-    QString given = isLong ? name.section(u'=', 0, 0) : name.left(1);
+    const QString given = isLong ? name.section(u'=', 0, 0) : name.left(1);
     std::optional<QString> attached;
     if (isLong && name.contains(u'=')) attached = name.section(u'=', 1);
     if (!isLong && name.size() > 1) attached = name.mid(1);
 
-    const auto found = std::find_if(std::begin(OurOptions), std::end(OurOptions), [&](const OurOption& option) {
-        return isLong ? option.longName == given : option.shortName == given.front();
-    });
-    if (found == std::end(OurOptions) || given.isEmpty() || (attached && !isLong && !found->takesValue)) {
+    const OurOption* const found = given.isEmpty() ? nullptr : FindOption(given, isLong);
+    if (!found || (attached && !isLong && !found->takesValue)) {
         // Named as it was typed: "--bogus" of "--bogus=1", or all of "--=".
         const QString typed = isLong ? argument.section(u'=', 0, 0) : argument;
         Refuse(QStringLiteral("unknown option '%1'").arg(typed.size() > 2 ? typed : argument));
@@ -201,7 +208,7 @@ int CommandLine::ReadOption(const QString& argument, const QStringList& argument
         attached = arguments[next];
         taken = 1;
     }
-    switch (static_cast<Ours>(found - std::begin(OurOptions))) {
+    switch (found->id) {
         case Ours::Help:
             help_ = true;
             break;

@@ -243,7 +243,8 @@ void TForm1::ShowFailure(const Exception* failure) {
     } else {
         StringGrid1->ClearFailedCell();
     }
-    failureStatus_ = cell ? StatusText::Failed(*failure, store_, Label1->text(), Comission->text()) : QString();
+    failureStatus_ =
+        cell && failure ? StatusText::Failed(*failure, store_, Label1->text(), Comission->text()) : QString();
     ShowStatus();
 }
 

@@ -102,10 +102,12 @@ template <typename T>
 void AdviseLargePages(T* first, std::size_t count) {
 #if defined(MADV_HUGEPAGE)
     constexpr std::uintptr_t Page = 4096;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(first) + Page - 1) & ~(Page - 1);
-    const auto end = reinterpret_cast<std::uintptr_t>(first + count) & ~(Page - 1);
+    auto* const bytes = reinterpret_cast<char*>(first);
+    const auto address = reinterpret_cast<std::uintptr_t>(bytes);
+    const std::uintptr_t skip = (Page - address % Page) % Page;
+    const std::uintptr_t length = count * sizeof(T);
     // Advice only: where it fails, small pages do.
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    if (length > skip + Page) ::madvise(bytes + skip, (length - skip) & ~(Page - 1), MADV_HUGEPAGE);
 #else
     (void)first;
     (void)count;
