@@ -111,7 +111,11 @@ long long WalkRecords(GridStore& grid, std::string_view bytes, int margin,
             } else {
                 texts[LastColumn] = current;
                 mask |= 1u << LastColumn;
-                if (inPlace && mask == AllColumns && !(row >= grid.StoredRows() && AllEmpty(texts, mask))) {
+                // Eight empty texts are the record's seven separators alone:
+                // below the stored rows they store nothing, as StoreRecord
+                // has it.
+                const bool noText = p - texts[0].data() == LastColumn;
+                if (inPlace && mask == AllColumns && !(noText && row >= grid.StoredRows())) {
                     // Overwrites the separators before the texts, which
                     // have been looked at.
                     grid.SetRowInPlace(row, texts);
