@@ -30,6 +30,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/allocatorsettings.h"
 #include "app/application.h"
 #include "app/dialogs.h"
 #include "app/tform1.h"
@@ -65,6 +66,7 @@ protected:
 };
 
 int Probe(int argc, char** argv) {
+    AllocatorSettings::Apply();
     Application application(argc, argv);
     UnansweredBoxes boxes;
     application.SetBoxes(&boxes);
