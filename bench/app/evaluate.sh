@@ -18,8 +18,11 @@ awk -F, '
     NR == 1 { for (i = 1; i <= NF; ++i) column[$i] = i }
     /_median"/ {
         name = $1; gsub(/"/, "", name); sub(/\/.*/, "", name)
-        wall[name] = $3
-        printf "%-12s median %7.1f ms   peak RSS %6.1f MB (budget %.1f MB for a %.1f MB file)\n", name, $3,
-               $column["\"peak_rss_MB\""], $column["\"budget_MB\""], $column["\"file_MB\""]
+        wall[name] = $3; cpu[name] = $column["\"cpu_ms\""]
+        printf "%-12s median %7.1f ms, processor time %7.1f ms   peak RSS %6.1f MB (budget %.1f MB for a %.1f MB file)\n",
+               name, $3, cpu[name], $column["\"peak_rss_MB\""], $column["\"budget_MB\""], $column["\"file_MB\""]
     }
-    END { printf "ratio --evaluate / floor: %.2f\n", wall["BM_Evaluate"] / wall["BM_Floor"] }'
+    END {
+        printf "ratio --evaluate / floor: wall %.2f, processor time %.2f\n", wall["BM_Evaluate"] / wall["BM_Floor"],
+               cpu["BM_Evaluate"] / cpu["BM_Floor"]
+    }'

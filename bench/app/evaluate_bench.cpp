@@ -7,8 +7,8 @@
 // bench/app/evaluate.sh does. Before the runs the floor's output is held
 // against the program's, so that both are seen to do the same work.
 //
-// Counters: peak_rss_MB, the process's peak resident memory; file_MB, the
-// data file; budget_MB = 1.6 x file + 64 MB.
+// Counters: cpu_ms, the process's processor time; peak_rss_MB, its peak
+// resident memory; file_MB, the data file; budget_MB = 1.6 x file + 64 MB.
 
 #include <benchmark/benchmark.h>
 
@@ -154,6 +154,7 @@ std::string SelfPath() { return std::filesystem::read_symlink("/proc/self/exe").
 
 struct Run {
     double seconds = 0;
+    double processorSeconds = 0;  // user and system, of every thread
     double peakMegabytes = 0;
 };
 
@@ -172,7 +173,9 @@ Run RunProcess(const std::vector<std::string>& arguments) {
     wait4(child, &status, 0, &usage);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(arguments[0] + " failed");
-    return {seconds, static_cast<double>(usage.ru_maxrss) / 1024.0};
+    const auto inSeconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return {seconds, inSeconds(usage.ru_utime) + inSeconds(usage.ru_stime),
+            static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
 
 std::vector<std::string> Program() { return {QUILLBARN_PROGRAM, "--evaluate"}; }
@@ -180,11 +183,16 @@ std::vector<std::string> FloorProgram() { return {SelfPath(), std::string(FloorA
 
 void Measure(benchmark::State& state, const std::vector<std::string>& arguments) {
     double peak = 0;
+    double processorSeconds = 0;
     for (auto _ : state) {
         const Run run = RunProcess(arguments);
         state.SetIterationTime(run.seconds);
+        processorSeconds += run.processorSeconds;
         peak = std::max(peak, run.peakMegabytes);
     }
+    // Steadier than the wall clock on a busy machine, though a second
+    // thread's time counts in full.
+    state.counters["cpu_ms"] = benchmark::Counter(processorSeconds * 1000, benchmark::Counter::kAvgIterations);
     const double file = static_cast<double>(std::filesystem::file_size(OriginalFile)) / (1024.0 * 1024.0);
     state.counters["peak_rss_MB"] = peak;
     state.counters["file_MB"] = file;
