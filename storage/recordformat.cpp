@@ -11,8 +11,8 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
-#include <utility>
 #include <string>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -114,8 +114,7 @@ long long WalkRecords(GridStore& grid, std::string_view bytes, int margin,
                 // Eight empty texts are the record's seven separators alone:
                 // below the stored rows they store nothing, as StoreRecord
                 // has it.
-                const bool noText = p - texts[0].data() == LastColumn;
-                if (inPlace && mask == AllColumns && !(noText && row >= grid.StoredRows())) {
+                if (inPlace && mask == AllColumns && !(p - texts[0].data() == LastColumn && row >= grid.StoredRows())) {
                     // Overwrites the separators before the texts, which
                     // have been looked at.
                     grid.SetRowInPlace(row, texts);
