@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
-#include <QLocale>
 
 #include <exception>
 #include <new>
@@ -11,9 +10,9 @@
 #include <utility>
 
 #include "app/accessiblefactory.h"
+#include "app/localenumberformats.h"
 #include "app/memoryreserve.h"
 #include "calc/exception.h"
-#include "calc/numberformatsettings.h"
 
 namespace {
 
@@ -122,8 +121,4 @@ bool Application::event(QEvent* event) {
     return QApplication::event(event);
 }
 
-void Application::ReadNumberFormats() {
-    const QLocale locale = QLocale::system();
-    NumberFormatSettings::SetCurrent(NumberFormatSettings::FromLocaleStrings(
-        locale.decimalPoint().toUtf8().toStdString(), locale.groupSeparator().toUtf8().toStdString()));
-}
+void Application::ReadNumberFormats() { LocaleNumberFormats::Read(); }

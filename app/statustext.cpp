@@ -1,6 +1,8 @@
 #include "app/statustext.h"
 
 #include "calc/exception.h"
+#include "grid/gridstore.h"
+#include "gridview/celltext.h"
 
 namespace {
 
@@ -56,4 +58,12 @@ QString StatusText::Failed(const FailedCell& cell, const QString& column, const 
             break;
     }
     return QStringLiteral("Row %1, %2: %3").arg(cell.row).arg(column, why);
+}
+
+QString StatusText::Failed(const Exception& failure, const GridStore& store, const QString& caption,
+                           const QString& commission) {
+    const FailedCell cell = failure.Cell().value_or(FailedCell{});
+    if (cell.col == FailedCell::Commission) return Failed(cell, caption, commission, failure);
+    return Failed(cell, DecodeCell(store.Cell(cell.col, 0)).trimmed(), DecodeCell(store.Cell(cell.col, cell.row)),
+                  failure);
 }

@@ -9,29 +9,23 @@
 #include <QTime>
 #include <QVBoxLayout>
 
-#include <array>
 #include <optional>
 
 #include "app/application.h"
 #include "app/busycursor.h"
 #include "app/columnwidths.h"
 #include "app/dialogs.h"
+#include "app/formtexts.h"
 #include "app/panel.h"
 #include "app/statustext.h"
 #include "app/windowplacement.h"
-#include "gridview/celltext.h"
 #include "gridview/keychordfilter.h"
 #include "gridview/stringgrid.h"
 #include "calc/evaluaterows.h"
 #include "calc/exception.h"
-#include "calc/numberformatsettings.h"
 #include "storage/portfolio.h"
 
 namespace {
-
-constexpr std::array<const char*, GridStore::ColCount> HeaderTexts{
-    " Stock", " Shares", " Buy ", " B.total", " Sell", " S.total", " Profit $", " Profit %",
-};
 
 // The row margin of a load: at start-up one spare row is left below the
 // positions for typing a new one; "Reload data" leaves none.
@@ -64,11 +58,8 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(di
     CreateControls();
     ConnectEvents();
 
-    // Written with the decimal separator in use, so the default converts
-    // whatever the locale: "     9,99" or "     9.99".
-    Comission->setText(QStringLiteral("     9") + QLatin1Char(NumberFormatSettings::Current().DecimalSeparator) +
-                       QStringLiteral("99"));
-    for (int col = 0; col < GridStore::ColCount; ++col) store_.SetCell(col, 0, HeaderTexts[col]);
+    Comission->setText(FormTexts::DefaultCommission());
+    FormTexts::WriteHeaders(store_);
     FormResize();
     Load(StartUpMargin);
 }
@@ -98,7 +89,7 @@ void TForm1::CreatePanel() {
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFixedHeight(49);
 
-    Label1 = new QLabel(QStringLiteral("Comission"), Panel2);
+    Label1 = new QLabel(FormTexts::CommissionCaption(), Panel2);
     Label1->setObjectName(QStringLiteral("Label1"));
     // Designed as 47 pixels from x 20 for a narrow font; a wider stand-in
     // grows leftwards so the label never runs under the commission box.
@@ -245,17 +236,13 @@ void TForm1::SetFileStatus(const QString& text) {
 // changes, and is announced, only when the outcome differs.
 void TForm1::ShowFailure(const Exception* failure) {
     const std::optional<FailedCell> cell = failure ? failure->Cell() : std::nullopt;
-    if (!cell) {
-        StringGrid1->ClearFailedCell();
-        failureStatus_.clear();
-    } else if (cell->col == FailedCell::Commission) {
-        StringGrid1->ClearFailedCell();
-        failureStatus_ = StatusText::Failed(*cell, Label1->text(), Comission->text(), *failure);
-    } else {
+    if (cell && cell->col != FailedCell::Commission) {
         StringGrid1->MarkFailedCell(cell->col, cell->row);
-        failureStatus_ = StatusText::Failed(*cell, DecodeCell(store_.Cell(cell->col, 0)).trimmed(),
-                                            DecodeCell(store_.Cell(cell->col, cell->row)), *failure);
+    } else {
+        StringGrid1->ClearFailedCell();
     }
+    failureStatus_ =
+        cell && failure ? StatusText::Failed(*failure, store_, Label1->text(), Comission->text()) : QString();
     ShowStatus();
 }
 

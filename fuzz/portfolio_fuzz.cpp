@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -146,11 +147,27 @@ void CheckGridAgainstModel(const GridStore& grid, const ModelGrid& model, int ma
                            Escaped(CellAt(model, col, row)));
 }
 
+std::shared_ptr<char> CopyOf(std::string_view bytes) {
+    std::shared_ptr<char> copy(new char[bytes.size() + 1], std::default_delete<char[]>());
+    std::copy(bytes.begin(), bytes.end(), copy.get());
+    return copy;
+}
+
 // Returns what the save wrote.
 std::string CheckRoundTrip(std::string_view input, int margin, std::size_t chunkSize) {
+    const ModelGrid model = ModelLoad(input, margin, GridStore().RowCount());
     GridStore first;
     ReadRecords(first, input, margin);
-    CheckGridAgainstModel(first, ModelLoad(input, margin, GridStore().RowCount()), margin);
+    CheckGridAgainstModel(first, model, margin);
+
+    // The same bytes read where they lie, as a file is, twice as "Reload
+    // data" pressed twice: the second load's rows replace the first's, and
+    // those it leaves are copied out of the first bytes before they go.
+    GridStore inPlace;
+    ReadRecords(inPlace, CopyOf(input), input.size(), margin);
+    CheckGridAgainstModel(inPlace, model, margin);
+    ReadRecords(inPlace, CopyOf(input), input.size(), margin);
+    CheckGridAgainstModel(inPlace, model, margin);
 
     const std::string firstBytes = Written(first, chunkSize);
     FUZZ_CHECK(firstBytes == RecordsOf(first), "saved " + Escaped(firstBytes) + ", expected " +

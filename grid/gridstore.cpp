@@ -7,10 +7,13 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
+
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -80,11 +83,35 @@ char* PutText(char* out, std::string_view text) {
 // of moving a million rows, and the evaluated row needs that block anyway.
 constexpr std::size_t PositionRowCapacity = 72;
 
+// The top bit of a row's capacity marks a row laid out in adopted memory.
+constexpr std::size_t MaxCapacity = (std::size_t{1} << 31) - 1;
+
 std::uint32_t CapacityFor(std::size_t size) {
     std::size_t capacity = ((size + size / 8 + 8 + 15) & ~std::size_t{15}) - 8;
     if (capacity < PositionRowCapacity) capacity = PositionRowCapacity;
-    if (capacity > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("row too long");
+    if (capacity > MaxCapacity) throw std::length_error("row too long");
     return static_cast<std::uint32_t>(capacity);
+}
+
+// Rows enough to tell how long a file's records are.
+constexpr int EstimateAfterRows = 1024;
+
+// Memory not touched yet is asked to come in large pages: a table of a
+// million rows is 4,000 small ones, each filled on a fault of its own.
+template <typename T>
+void AdviseLargePages(T* first, std::size_t count) {
+#if defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t Page = 4096;
+    auto* const bytes = reinterpret_cast<char*>(first);
+    const auto address = reinterpret_cast<std::uintptr_t>(bytes);
+    const std::uintptr_t skip = (Page - address % Page) % Page;
+    const std::uintptr_t length = count * sizeof(T);
+    // Advice only: where it fails, small pages do.
+    if (length > skip + Page) ::madvise(bytes + skip, (length - skip) & ~(Page - 1), MADV_HUGEPAGE);
+#else
+    (void)first;
+    (void)count;
+#endif
 }
 
 // Through operator new, so that a program's new-handler hears of a failure.
@@ -92,7 +119,19 @@ char* Allocate(std::uint32_t capacity) { return static_cast<char*>(::operator ne
 
 }  // namespace
 
-GridStore::Row::~Row() { ::operator delete(data_); }
+GridStore::Row GridStore::Row::InPlace(char* block, std::uint32_t size) {
+    Row row;
+    row.data_ = block;
+    row.size_ = size;
+    row.capacity_ = size | InPlaceBit;
+    return row;
+}
+
+void GridStore::Row::Free() {
+    if (!InPlace()) ::operator delete(data_);
+}
+
+GridStore::Row::~Row() { Free(); }
 
 GridStore::Row::Row(Row&& other) noexcept : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
     other.data_ = nullptr;
@@ -101,7 +140,7 @@ GridStore::Row::Row(Row&& other) noexcept : data_(other.data_), size_(other.size
 
 GridStore::Row& GridStore::Row::operator=(Row&& other) noexcept {
     if (this != &other) {
-        ::operator delete(data_);
+        Free();
         data_ = other.data_;
         size_ = other.size_;
         capacity_ = other.capacity_;
@@ -133,7 +172,7 @@ void GridStore::Row::Assign(const RowTexts& texts) {
     char* block = Allocate(capacity);
     char* out = block;
     for (auto text : texts) out = PutText(out, text);
-    ::operator delete(data_);
+    Free();
     data_ = block;
     size_ = static_cast<std::uint32_t>(size);
     capacity_ = capacity;
@@ -157,7 +196,7 @@ void GridStore::Row::SetColumns(const RowTexts& texts, unsigned mask) {
             const std::string_view text = (mask & (1u << c)) ? texts[c] : old;
             const std::size_t encoded = EncodedSize(text);
             fits = encoded <= StackTail - static_cast<std::size_t>(out - tail) &&
-                   prefix + static_cast<std::size_t>(out - tail) + encoded <= capacity_;
+                   prefix + static_cast<std::size_t>(out - tail) + encoded <= Capacity();
             if (fits) out = PutText(out, text);
         }
         if (fits) {
@@ -189,7 +228,7 @@ bool GridStore::Row::Set(int col, std::string_view text) {
     if (text == old) return false;
     const std::size_t newEnd = start + EncodedSize(text);
     const std::size_t size = size_ - oldEnd + newEnd;
-    if (size > capacity_ || (text.data() >= data_ && text.data() < data_ + size_)) {
+    if (size > Capacity() || (text.data() >= data_ && text.data() < data_ + size_)) {
         RowTexts texts = Cells();
         texts[col] = text;
         Assign(texts);
@@ -305,6 +344,63 @@ void GridStore::SetCells(int row, const RowTexts& texts, unsigned mask) {
     Written(row, mask);
 }
 
+void GridStore::AdoptBytes(std::shared_ptr<char> bytes, std::size_t size) {
+    if (bytes && size > 0) adopted_.push_back({std::move(bytes), size});
+}
+
+void GridStore::SetRowInPlace(int row, const RowTexts& texts) {
+    CheckCell(0, row);
+    constexpr unsigned AllColumns = (1u << ColCount) - 1;
+    if (adopted_.empty()) return SetCells(row, texts, AllColumns);
+    const Adopted& bytes = adopted_.back();
+    // Addresses as numbers: a text's may lie anywhere.
+    const auto base = reinterpret_cast<std::uintptr_t>(bytes.bytes.get());
+    const std::uintptr_t limit = base + bytes.size;
+    std::uintptr_t at = reinterpret_cast<std::uintptr_t>(texts[0].data());
+    // The byte before the first text must be adopted too.
+    bool inPlace = at > base && at <= limit;
+    const std::uintptr_t start = at - 1;
+    for (const std::string_view text : texts) {
+        inPlace = inPlace && reinterpret_cast<std::uintptr_t>(text.data()) == at && at <= limit &&
+                  text.size() <= limit - at && text.size() < 0x80;
+        if (!inPlace) return SetCells(row, texts, AllColumns);
+        at += text.size() + 1;
+    }
+    // Writable: the same bytes, reached from the adopted memory's own pointer.
+    char* const block = bytes.bytes.get() + (start - base);
+    char* length = block;
+    for (const std::string_view text : texts) {
+        *length = static_cast<char>(text.size());
+        length += text.size() + 1;
+    }
+    if (static_cast<std::size_t>(row) >= rows_.capacity() && row >= EstimateAfterRows) {
+        // The rest of the bytes likely hold rows like those before: the
+        // table grows to fit them at once instead of doubling its way there.
+        AssertTableStays();
+        const double rowsPerByte = static_cast<double>(row) / static_cast<double>(start - base + 1);
+        const double expected = static_cast<double>(limit - start) * rowsPerByte * 1.05;
+        rows_.reserve(static_cast<std::size_t>(row) + 64 + static_cast<std::size_t>(expected));
+        AdviseLargePages(rows_.data() + rows_.size(), rows_.capacity() - rows_.size());
+    }
+    StoredRow(row) = Row::InPlace(block, static_cast<std::uint32_t>(length - block));
+    Written(row, AllColumns);
+}
+
+void GridStore::ReleaseOlderBytes() {
+    if (adopted_.empty()) return;
+    AssertTableStays();
+    bool lastInUse = false;
+    for (Row& row : rows_) {
+        if (!row.InPlace()) continue;
+        if (adopted_.back().Holds(row.Block())) {
+            lastInUse = true;
+        } else {
+            row.Assign(row.Cells());
+        }
+    }
+    adopted_.erase(adopted_.begin(), adopted_.end() - (lastInUse ? 1 : 0));
+}
+
 void GridStore::Written(int row, unsigned mask) {
     if (!observer_) return;
     if (batchDepth_ > 0) {
@@ -338,6 +434,8 @@ void GridStore::MoveColumn(int from, int to) {
         }
         row.Assign(moved);
     }
+    // Every row now has a block of its own.
+    adopted_.clear();
     if (observer_) observer_->ColumnMoved(from, to);
 }
 

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -17,7 +19,10 @@ class GridObserver;
 //
 // A million positions must fit in little more than their file size, so a row
 // is one heap block holding its eight texts, each behind a varint length,
-// instead of eight separately allocated strings.
+// instead of eight separately allocated strings. A loader may hand the store
+// the file's bytes instead (AdoptBytes): a record whose texts are shorter than
+// 128 bytes is, with each separator turned into the next text's length, such
+// a block already, and becomes its row where it lies (SetRowInPlace).
 //
 // Threads. The store has no lock: one thread owns it and makes every change.
 // While a SharedReading is registered, one more thread may call Cell and
@@ -58,6 +63,23 @@ public:
     // the other columns keep their texts. Like SetCell, empty texts store no
     // row that isn't there.
     void SetCells(int row, const RowTexts& texts, unsigned mask);
+
+    // Memory the store keeps, and may write, for rows laid out in it: the
+    // bytes of a data file, for one load. Rows stored before keep theirs
+    // until ReleaseOlderBytes.
+    void AdoptBytes(std::shared_ptr<char> bytes, std::size_t size);
+    // Writes all eight texts of `row`, as SetCells with every bit set does.
+    // Where the texts lie back to back in the bytes adopted last, one byte
+    // apart, each shorter than 128 bytes and the first not at the start, the
+    // byte before each text (the separator that ended the one before) is
+    // overwritten with its length and the row is laid out right there, with
+    // no copy; a later write of the row stays there while its texts fit.
+    // Other texts are copied.
+    void SetRowInPlace(int row, const RowTexts& texts);
+    // Lets go of the memory adopted before the last AdoptBytes, copying out
+    // the rows still laid out there (those the load did not replace), and of
+    // the last one too if no row is laid out in it.
+    void ReleaseOlderBytes();
 
     // Moves column `from` to index `to` in every row, hidden ones included;
     // the columns in between shift by one towards the gap.
@@ -127,7 +149,13 @@ private:
         Row(const Row&) = delete;
         Row& operator=(const Row&) = delete;
 
+        // A row laid out in memory the store adopted: its bytes are not the
+        // row's to free, and stay its block as long as its texts fit them.
+        static Row InPlace(char* block, std::uint32_t size);
+
         bool Empty() const { return data_ == nullptr; }
+        bool InPlace() const { return (capacity_ & InPlaceBit) != 0; }
+        const char* Block() const { return data_; }
         std::string_view Cell(int col) const;
         RowTexts Cells() const;
         void Assign(const RowTexts& texts);
@@ -138,9 +166,23 @@ private:
         bool Set(int col, std::string_view text);
 
     private:
+        static constexpr std::uint32_t InPlaceBit = std::uint32_t{1} << 31;
+        std::uint32_t Capacity() const { return capacity_ & ~InPlaceBit; }
+        void Free();
+
         char* data_ = nullptr;  // null: all eight texts empty
         std::uint32_t size_ = 0;
-        std::uint32_t capacity_ = 0;
+        std::uint32_t capacity_ = 0;  // with InPlaceBit for a row in adopted memory
+    };
+
+    struct Adopted {
+        std::shared_ptr<char> bytes;
+        std::size_t size = 0;
+        bool Holds(const char* p) const {
+            const auto at = reinterpret_cast<std::uintptr_t>(p);
+            const auto base = reinterpret_cast<std::uintptr_t>(bytes.get());
+            return at >= base && at - base < size;
+        }
     };
 
     Row& StoredRow(int row);
@@ -152,6 +194,8 @@ private:
     void AssertTableStays() const;
     void Flush();
 
+    // Oldest first; rows are laid out in place only in the last.
+    std::vector<Adopted> adopted_;
     std::vector<Row> rows_;
     int rowCount_;
     GridObserver* observer_ = nullptr;

@@ -151,8 +151,8 @@ PortfolioResult LoadPortfolio(GridStore& grid, int margin, const std::filesystem
     }
     // The file is closed: from here on a failure leaves what was stored so far.
     try {
-        result.positions =
-            ReadRecords(grid, contents.Bytes(), margin, [&contents](std::size_t done) { contents.Release(done); });
+        const std::size_t size = contents.Bytes().size();
+        result.positions = ReadRecords(grid, contents.TakeBytes(), size, margin);
     } catch (const std::bad_alloc&) {
         return Failed(std::move(result), OutOfMemory);
     } catch (const std::exception& failure) {

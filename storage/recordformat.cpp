@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,6 +24,7 @@ constexpr char FieldEnd = ';';
 constexpr char RecordEnd = '#';
 constexpr char LineFeed = '\n';
 constexpr int LastColumn = GridStore::ColCount - 1;
+constexpr unsigned AllColumns = (1u << GridStore::ColCount) - 1;
 
 constexpr std::array<bool, 256> SpecialBytes = [] {
     std::array<bool, 256> table{};
@@ -73,9 +75,10 @@ void StoreRecord(GridStore& grid, int row, const GridStore::RowTexts& texts, uns
     grid.SetCells(row, texts, mask);
 }
 
-}  // namespace
-
-long long ReadRecords(GridStore& grid, std::string_view bytes, int margin,
+// The walk of both ReadRecords: with `inPlace`, a record of eight fields is
+// handed to the grid to become its row where it lies.
+template <bool inPlace>
+long long WalkRecords(GridStore& grid, std::string_view bytes, int margin,
                       const std::function<void(std::size_t)>& done) {
     // The observer hears of the whole load once, not of every record.
     GridStore::Batch batch(grid);
@@ -108,7 +111,16 @@ long long ReadRecords(GridStore& grid, std::string_view bytes, int margin,
             } else {
                 texts[LastColumn] = current;
                 mask |= 1u << LastColumn;
-                StoreRecord(grid, row, texts, mask);
+                // Eight empty texts are the record's seven separators alone:
+                // below the stored rows they store nothing, as StoreRecord
+                // has it.
+                if (inPlace && mask == AllColumns && !(p - texts[0].data() == LastColumn && row >= grid.StoredRows())) {
+                    // Overwrites the separators before the texts, which
+                    // have been looked at.
+                    grid.SetRowInPlace(row, texts);
+                } else {
+                    StoreRecord(grid, row, texts, mask);
+                }
                 mask = 0;
                 fields = 0;
                 if (row == lastRow) throw std::length_error("too many records");
@@ -125,6 +137,21 @@ long long ReadRecords(GridStore& grid, std::string_view bytes, int margin,
     }
     // The unterminated tail: its ";"-ended fields stay, its last text goes.
     if (mask) StoreRecord(grid, row, texts, mask);
+    return positions;
+}
+
+}  // namespace
+
+long long ReadRecords(GridStore& grid, std::string_view bytes, int margin,
+                      const std::function<void(std::size_t)>& done) {
+    return WalkRecords<false>(grid, bytes, margin, done);
+}
+
+long long ReadRecords(GridStore& grid, std::shared_ptr<char> bytes, std::size_t size, int margin) {
+    const std::string_view view(bytes.get(), size);
+    grid.AdoptBytes(std::move(bytes), size);
+    const long long positions = WalkRecords<true>(grid, view, margin, nullptr);
+    grid.ReleaseOlderBytes();
     return positions;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 class GridStore;
@@ -19,6 +20,10 @@ class GridStore;
 // the positions read.
 long long ReadRecords(GridStore& grid, std::string_view bytes, int margin,
                       const std::function<void(std::size_t)>& done = nullptr);
+// The same over bytes the grid takes over and writes (GridStore::AdoptBytes):
+// a record of eight fields becomes its row where it lies, so a file written
+// by the program is read in one pass, without a copy of its texts.
+long long ReadRecords(GridStore& grid, std::shared_ptr<char> bytes, std::size_t size, int margin);
 
 // The length of the records of rows 1 to RowCount - 1, as WriteRecords
 // hands them out.

@@ -28,6 +28,9 @@ public:
     // What was read: fewer bytes than the size if the file shrank meanwhile,
     // never more (a file that grew is cut at the size taken first).
     std::string_view Bytes() const { return {data_.get(), size_}; }
+    // Hands the bytes over, writable, to a reader that keeps them (the grid
+    // lays rows out in them); the file holds none afterwards.
+    std::shared_ptr<char> TakeBytes();
     const std::string& Reason() const { return reason_; }
 
     // Gives the memory of the bytes before `end` back to the system, in

@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/allocatorsettings.h"
 #include "app/application.h"
 #include "app/dialogs.h"
 #include "app/tform1.h"
@@ -80,6 +81,7 @@ int main(int argc, char* argv[]) {
     }
     const double fileBefore = FileMegabytes();
 
+    AllocatorSettings::Apply();
     Application application(argc, argv);
     UnansweredBoxes boxes;
     application.SetBoxes(&boxes);

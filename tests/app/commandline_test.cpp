@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "programrun.h"
+
 namespace {
 
 const QString Program = QStringLiteral(QUILLBARN_PROGRAM);
@@ -15,18 +17,6 @@ struct Run {
     QString out;
     QString err;
 };
-
-// The program as a user starts it from a terminal with no display: no X or
-// Wayland display, no platform chosen, an empty runtime folder, plus
-// `environment` ("NAME=value"), in an empty working directory.
-QProcessEnvironment WithoutDisplay(const QString& runtimeFolder, const QStringList& environment) {
-    QProcessEnvironment result = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
-        result.remove(QString::fromLatin1(name));
-    result.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
-    for (const QString& setting : environment) result.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
-    return result;
-}
 
 int Lines(const QString& text) { return int(text.count(u'\n')); }
 
@@ -39,6 +29,7 @@ private:
     QTemporaryDir workingDirectory_;
     QTemporaryDir runtimeFolder_;
 
+    // In an empty working directory.
     void Start(QProcess& process, const QStringList& arguments, const QStringList& environment) {
         process.setProcessEnvironment(WithoutDisplay(runtimeFolder_.path(), environment));
         process.setWorkingDirectory(workingDirectory_.path());
@@ -76,6 +67,39 @@ private slots:
                                                     << QStringList{} << 2 << "" << ".*'--nope'.*\n";
         QTest::newRow("an argument") << QStringList{"data.pdb"} << QStringList{} << 2 << ""
                                      << "quillbarn: unexpected argument 'data.pdb'; see 'quillbarn --help'\n";
+        QTest::newRow("an argument after --") << QStringList{"--", "--help"} << QStringList{} << 2 << ""
+                                              << ".*unexpected argument '--help'.*\n";
+        // Named as typed, not as the option the parser took it for.
+        QTest::newRow("--help with a value") << QStringList{"--help=1"} << QStringList{} << 2 << ""
+            << "quillbarn: option '--help' takes no value, as in '--help=1'; see 'quillbarn --help'\n";
+        QTest::newRow("--version with a value") << QStringList{"--version=x"} << QStringList{} << 2 << ""
+                                                << ".*'--version=x'.*\n";
+        QTest::newRow("--evaluate with a value") << QStringList{"--evaluate=yes"} << QStringList{} << 2 << ""
+                                                 << ".*'--evaluate=yes'.*\n";
+        QTest::newRow("no name") << QStringList{"--="} << QStringList{} << 2 << ""
+                                 << "quillbarn: unknown option '--='; see 'quillbarn --help'\n";
+        QTest::newRow("short options run together") << QStringList{"-hv"} << QStringList{} << 2 << ""
+                                                    << ".*unknown option '-hv'.*\n";
+        QTest::newRow("-platform without its value") << QStringList{"-platform"} << QStringList{} << 2 << ""
+            << "quillbarn: option '-platform' needs a value; see 'quillbarn --help'\n";
+        QTest::newRow("-style without its value") << QStringList{"-reverse", "--style"} << QStringList{} << 2 << ""
+                                                  << ".*'--style' needs a value.*\n";
+        QTest::newRow("-C without its value") << QStringList{"--evaluate", "-C"} << QStringList{} << 2 << ""
+                                              << ".*'-C' needs a value.*\n";
+        QTest::newRow("--commission without its value") << QStringList{"--evaluate", "--commission"}
+                                                        << QStringList{} << 2 << "" << ".*'--commission' needs.*\n";
+        QTest::newRow("--commission without --evaluate") << QStringList{"--commission", "5"} << QStringList{} << 2
+                                                         << "" << ".*--commission.*--evaluate.*\n";
+        // Taken as the value, whatever it looks like.
+        QTest::newRow("a value that looks like an option") << QStringList{"--commission", "--help", "-x"}
+                                                           << QStringList{} << 2 << "" << ".*'-x'.*\n";
+        QTest::newRow("-C into a folder that isn't there") << QStringList{"-C", "nowhere", "--evaluate"}
+            << QStringList{} << 1 << ""
+            << "quillbarn: can't change to the directory 'nowhere': No such file or directory\n";
+        QTest::newRow("-C for the window, before the display") << QStringList{"-C", "nowhere"} << QStringList{} << 1
+            << "" << ".*can't change to the directory 'nowhere'.*\n";
+        QTest::newRow("--help before -C is tried") << QStringList{"-C", "nowhere", "--help"} << QStringList{} << 0
+                                                   << usage << "";
         QTest::newRow("no display") << QStringList{} << QStringList{} << 1 << "" << noDisplay;
         QTest::newRow("no display, Qt's options") << QStringList{"-style", "fusion"} << QStringList{} << 1 << ""
                                                   << noDisplay;
@@ -109,6 +133,24 @@ private slots:
         if (status == 2) QCOMPARE(Lines(stdErr), 1);
         QVERIFY2(QDir(workingDirectory_.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  "the working directory was written");
+    }
+
+    // A full disk or a closed output must not pass for an answer given.
+    void answerThatCannotBeWrittenFails_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("--help") << QStringList{"--help"};
+        QTest::newRow("--version") << QStringList{"--version"};
+    }
+    void answerThatCannotBeWrittenFails() {
+        QFETCH(QStringList, arguments);
+        QProcess process;
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        Start(process, arguments, {});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()),
+                 QStringLiteral("quillbarn: can't write the output: No space left on device\n"));
     }
 
     // With a platform that needs no display server, Qt's options are taken
