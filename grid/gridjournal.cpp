@@ -9,12 +9,38 @@
 #include <stdexcept>
 #include <utility>
 
+#include <sys/mman.h>
+
 namespace {
 
 using Kind = GridJournal::Record::Kind;
 
 // A text's length: one byte below 255, else 255 and eight bytes.
 constexpr unsigned char LongLength = 0xFF;
+
+// Cell texts are short: two overlapping words compare most of them without
+// a call to memcmp.
+bool Same(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n >= 8 && n <= 16) {
+        std::uint64_t a1, a2, b1, b2;
+        std::memcpy(&a1, a.data(), 8);
+        std::memcpy(&b1, b.data(), 8);
+        std::memcpy(&a2, a.data() + n - 8, 8);
+        std::memcpy(&b2, b.data() + n - 8, 8);
+        return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+    }
+    if (n >= 4 && n < 8) {
+        std::uint32_t a1, a2, b1, b2;
+        std::memcpy(&a1, a.data(), 4);
+        std::memcpy(&b1, b.data(), 4);
+        std::memcpy(&a2, a.data() + n - 4, 4);
+        std::memcpy(&b2, b.data() + n - 4, 4);
+        return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+    }
+    return a == b;
+}
 
 std::size_t EncodedSize(std::string_view text) {
     return (text.size() < LongLength ? 1 : 1 + sizeof(std::uint64_t)) + text.size();
@@ -90,19 +116,56 @@ const char* Decode(const char* in, GridJournal::Record& record) {
 
 constexpr std::size_t CellsHeader = 1 + sizeof(int) + 1;
 
-// Blocks double from a size that holds a few records of typing to a
-// megabyte, which a million rows need a few dozen of.
+// Blocks double from a size that holds a few records of typing to two
+// megabytes, which a million rows need a few dozen of.
 constexpr std::size_t FirstBlock = 64;
-constexpr std::size_t LargestBlock = std::size_t{1} << 20;
+constexpr std::size_t LargestBlock = std::size_t{2} << 20;
 
 // What the bound counts besides the records: a step's own bookkeeping and a
 // block's, with the allocator's header.
-constexpr std::size_t BlockOverhead = 16 + 3 * sizeof(std::size_t);
+constexpr std::size_t BlockOverhead = 16 + 4 * sizeof(std::size_t);
+// A replay's reverse grows about as fast as its source is used up.
+constexpr std::size_t MaxSpares = 4;
 constexpr std::size_t StepOverhead = 128;
 
 }  // namespace
 
 GridJournal::~GridJournal() = default;
+
+void GridJournal::BlockDelete::operator()(char* data) const noexcept {
+    if (mapped != 0) {
+        ::munmap(data, mapped);
+    } else {
+        ::operator delete(data);
+    }
+}
+
+GridJournal::Block GridJournal::Allocate(std::size_t capacity) {
+    Block block;
+    block.capacity = capacity;
+    if (capacity != LargestBlock) {
+        block.data = {static_cast<char*>(::operator new(capacity)), BlockDelete{0}};
+        return block;
+    }
+    // The largest blocks take what an evaluation replaced, written once into
+    // fresh memory, where a page fault for every 4 KiB costs more than the
+    // recording itself: each is mapped on its own, aligned to its size, for
+    // the system to back with one huge page; and unmapped, it is gone at once
+    // rather than left to the heap.
+    const std::size_t span = 2 * LargestBlock;
+    void* const mapping = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) throw std::bad_alloc();
+    char* const start = static_cast<char*>(mapping);
+    const auto address = reinterpret_cast<std::uintptr_t>(start);
+    const std::size_t head = (LargestBlock - address % LargestBlock) % LargestBlock;
+    if (head != 0) ::munmap(start, head);
+    ::munmap(start + head + LargestBlock, span - head - LargestBlock);
+    block.data = {start + head, BlockDelete{LargestBlock}};
+#ifdef MADV_HUGEPAGE
+    ::madvise(block.data.get(), LargestBlock, MADV_HUGEPAGE);
+#endif
+    return block;
+}
 
 void GridJournal::Cells(int row, const RowTexts& old, const RowTexts& texts, unsigned mask) {
     if (row == lastRow_) mask &= ~covered_;
@@ -110,7 +173,7 @@ void GridJournal::Cells(int row, const RowTexts& old, const RowTexts& texts, uns
     std::size_t size = CellsHeader;
     for (unsigned m = mask; m != 0; m &= m - 1) {
         const int col = std::countr_zero(m);
-        if (old[col] != texts[col]) {
+        if (!Same(old[col], texts[col])) {
             changed |= 1u << col;
             size += EncodedSize(old[col]);
         }
@@ -240,7 +303,7 @@ void GridJournal::Close() noexcept {
     recording_ = on_;
 }
 
-char* GridJournal::Claim(std::size_t size, const StepDescription& implicit) {
+char* GridJournal::ClaimNew(std::size_t size, const StepDescription& implicit) {
     if (depth_ == 0) {
         depth_ = 1;
         implicit_ = true;
@@ -248,22 +311,9 @@ char* GridJournal::Claim(std::size_t size, const StepDescription& implicit) {
     }
     if (!open_) return nullptr;
     Step& step = *open_;
-    if (!step.blocks.empty()) {
-        Block& last = step.blocks.back();
-        if (last.capacity - last.used >= size) {
-            char* out = last.data.get() + last.used;
-            last.used += size;
-            return out;
-        }
-    } else if (!replaying_) {
-        // A new change: what was undone can't be redone past it.
-        DropAll(redo_);
-    }
+    // A new change: what was undone can't be redone past it.
+    if (step.blocks.empty() && !replaying_) DropAll(redo_);
     return NewBlock(step, size);
-}
-
-void GridJournal::Written() {
-    if (implicit_) Close();
 }
 
 char* GridJournal::NewBlock(Step& step, std::size_t size) {
@@ -274,20 +324,24 @@ char* GridJournal::NewBlock(Step& step, std::size_t size) {
         GiveUp();
         return nullptr;
     }
-    while (held_ + cost > limit_ && DropOldest()) {
+    // A spare block is counted already.
+    const bool spare = capacity == LargestBlock && !spare_.empty();
+    while (!spare && held_ + cost > limit_ && DropOldest()) {
     }
     try {
-        Block block;
-        block.data = std::make_unique_for_overwrite<char[]>(capacity);
-        block.capacity = capacity;
+        Block block = spare ? std::move(spare_.back()) : Allocate(capacity);
         block.used = size;
         step.blocks.push_back(std::move(block));
     } catch (const std::bad_alloc&) {
         GiveUp();
         return nullptr;
     }
+    if (spare) {
+        spare_.pop_back();
+    } else {
+        held_ += cost;
+    }
     step.bytes += cost;
-    held_ += cost;
     return step.blocks.back().data.get();
 }
 
@@ -379,6 +433,7 @@ GridJournal::Replay::Replay(GridJournal& journal, Direction direction) : journal
     j.mergeable_ = false;
     std::deque<Step>& from = direction == Direction::Undo ? j.undo_ : j.redo_;
     if (from.empty()) return;
+    j.spare_.reserve(MaxSpares);
     found_ = true;
     j.source_ = std::move(from.back());
     from.pop_back();
@@ -404,11 +459,7 @@ GridJournal::Replay::~Replay() {
     j.DropAll(j.undo_);
     j.DropAll(j.redo_);
     j.dropped_ = true;
-    j.open_ = nullptr;
-    j.replaying_ = false;
-    j.depth_ = 0;
-    j.lastRow_ = -1;
-    j.recording_ = j.on_;
+    j.EndReplay();
 }
 
 GridJournal::Entry GridJournal::Replay::What() const { return {journal_.source_.description, journal_.source_.id}; }
@@ -417,10 +468,15 @@ const GridJournal::Record* GridJournal::Replay::Next() {
     Step& source = journal_.source_;
     while (left_ == 0) {
         if (parsed_) {
-            // Replayed: its memory goes at once, as the reverse grows.
-            const std::size_t cost = source.blocks.back().capacity + BlockOverhead;
+            // Replayed: the reverse may fill it again, or it goes at once.
+            Block& block = source.blocks.back();
+            const std::size_t cost = block.capacity + BlockOverhead;
             source.bytes -= cost;
-            journal_.held_ -= cost;
+            if (block.capacity == LargestBlock && journal_.spare_.size() < MaxSpares) {
+                journal_.spare_.push_back(std::move(block));
+            } else {
+                journal_.held_ -= cost;
+            }
             source.blocks.pop_back();
             parsed_ = false;
         }
@@ -455,11 +511,18 @@ void GridJournal::Replay::Finish() {
         j.DropAll(to);
         if (direction_ == Direction::Redo) j.dropped_ = true;
     }
-    j.target_ = Step{};
-    j.open_ = nullptr;
-    j.replaying_ = false;
-    j.givenUp_ = false;
-    j.depth_ = 0;
-    j.lastRow_ = -1;
-    j.recording_ = j.on_;
+    j.EndReplay();
+}
+
+void GridJournal::EndReplay() {
+    for (const Block& block : spare_) held_ -= block.capacity + BlockOverhead;
+    spare_.clear();
+    source_ = Step{};
+    target_ = Step{};
+    open_ = nullptr;
+    replaying_ = false;
+    givenUp_ = false;
+    depth_ = 0;
+    lastRow_ = -1;
+    recording_ = on_;
 }

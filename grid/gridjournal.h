@@ -145,8 +145,13 @@ public:
     };
 
 private:
+    // The largest blocks are mapped on their own (see Allocate).
+    struct BlockDelete {
+        std::size_t mapped;  // 0 when value-initialised, as by unique_ptr
+        void operator()(char* data) const noexcept;
+    };
     struct Block {
-        std::unique_ptr<char[]> data;
+        std::unique_ptr<char[], BlockDelete> data;
         std::size_t used = 0;
         std::size_t capacity = 0;
     };
@@ -160,15 +165,31 @@ private:
 
     // Room for a record of `size` bytes in the open step, opening a step
     // described by `implicit` outside any; null when the step was given up.
-    // Written() ends what Claim began.
-    char* Claim(std::size_t size, const StepDescription& implicit);
-    void Written();
+    // Written() ends what Claim began. Inline: an evaluation claims room
+    // for every row it writes, nearly always in the block at hand.
+    char* Claim(std::size_t size, const StepDescription& implicit) {
+        if (open_ && !open_->blocks.empty()) {
+            Block& last = open_->blocks.back();
+            if (last.capacity - last.used >= size) {
+                char* out = last.data.get() + last.used;
+                last.used += size;
+                return out;
+            }
+        }
+        return ClaimNew(size, implicit);
+    }
+    char* ClaimNew(std::size_t size, const StepDescription& implicit);
+    void Written() {
+        if (implicit_) Close();
+    }
     char* NewBlock(Step& step, std::size_t size);
+    static Block Allocate(std::size_t capacity);
     void GiveUp();
     bool DropOldest();
     void DropAll(std::deque<Step>& steps);
     void Release(Step& step);
     void OpenNew(const StepDescription& description);
+    void EndReplay();
 
     std::deque<Step> undo_;  // oldest first; an open step stands last
     std::deque<Step> redo_;  // the next to redo last
@@ -177,6 +198,8 @@ private:
     Step source_;
     Step target_;
     bool replaying_ = false;
+    // The source's largest blocks, replayed, for the target to fill again.
+    std::vector<Block> spare_;
 
     bool on_ = true;
     bool recording_ = true;

@@ -58,6 +58,12 @@ const char* ReadText(const char* in, std::string_view& text) {
     return in + length;
 }
 
+std::string_view NextText(const char*& in) {
+    std::string_view text;
+    in = ReadText(in, text);
+    return text;
+}
+
 const char* SkipTexts(const char* in, int count) {
     std::string_view text;
     for (int c = 0; c < count; ++c) in = ReadText(in, text);
@@ -118,11 +124,12 @@ std::string_view GridStore::Row::Cell(int col) const {
 }
 
 GridStore::RowTexts GridStore::Row::Cells() const {
-    RowTexts texts{};
-    if (!data_) return texts;
+    if (!data_) return {};
+    // Read straight into the result: zeroing it first took as long as the
+    // reading, and the history reads every row an evaluation writes.
+    static_assert(ColCount == 8);
     const char* p = data_;
-    for (auto& text : texts) p = ReadText(p, text);
-    return texts;
+    return {NextText(p), NextText(p), NextText(p), NextText(p), NextText(p), NextText(p), NextText(p), NextText(p)};
 }
 
 void GridStore::Row::Assign(const RowTexts& texts) {
