@@ -18,7 +18,7 @@
 // the store replays its records newest first; what that replay replaces is
 // recorded in turn, as the step that redoes it (and the other way round).
 //
-// Records are packed into a few blocks per step, growing to a megabyte, so an
+// Records are packed into a few blocks per step, growing to two megabytes, so an
 // evaluation of a million rows costs no allocation per row; each record of
 // written cells holds the old texts of the columns that changed. A row
 // written again right after is recorded once: its first record already holds

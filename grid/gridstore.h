@@ -34,8 +34,8 @@ class GridObserver;
 // owner must not write a row at or beyond StoredRows() (that grows the
 // table), put a row in or take one out (that moves the rows), nor move a
 // column (that rewrites every row); debug builds assert it. The row count,
-// batches and the observer are the owner's alone; the reader reads none of
-// them. The reader sees what the owner wrote before it started only through
+// batches, the history and the observer are the owner's alone; the reader
+// reads none of them. The reader sees what the owner wrote before it started only through
 // the start of its thread, and the owner sees nothing of the reader's but
 // what it hands over itself.
 class GridStore {
