@@ -490,6 +490,31 @@ TEST(GridHistory, UndoWhoseRedoExceedsTheBoundStillUndoes) {
     EXPECT_FALSE(store.NextRedo());
 }
 
+// A step of megabytes, as an evaluation of many rows makes: undone and
+// redone over and over, it comes back to the same bytes, the history to the
+// same size, and an emptied history holds nothing.
+TEST(GridHistory, LargeStepKeepsItsSizeThroughUndoAndRedo) {
+    GridStore store(10);
+    const auto text = [](int row, char fill) { return std::to_string(row) + std::string(500, fill); };
+    for (int row = 1; row <= 12000; ++row) store.SetCell(3, row, text(row, 'o'));
+    store.ClearHistory();
+    {
+        const GridStore::Step step(store, {StepKind::Evaluation});
+        for (int row = 1; row <= 12000; ++row) store.SetCell(3, row, text(row, 'n'));
+    }
+    const std::size_t held = store.HistoryBytes();
+    EXPECT_GT(held, std::size_t{6} << 20);
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(store.Undo());
+        for (int row = 1; row <= 12000; row += 997) ASSERT_EQ(store.Cell(3, row), text(row, 'o')) << row;
+        ASSERT_TRUE(store.Redo());
+        EXPECT_EQ(store.HistoryBytes(), held) << "round " << round;
+    }
+    for (int row = 1; row <= 12000; row += 997) EXPECT_EQ(store.Cell(3, row), text(row, 'n')) << row;
+    store.ClearHistory();
+    EXPECT_EQ(store.HistoryBytes(), 0u);
+}
+
 // A lower bound drops the oldest steps at once.
 TEST(GridHistory, LowerBoundDropsTheOldestSteps) {
     GridStore store(200);

@@ -246,6 +246,8 @@ public:
 
     void Clear() {
         store_->ClearHistory();
+        if (failure_.empty() && store_->HistoryBytes() != 0)
+            failure_ = "an empty history holds " + std::to_string(store_->HistoryBytes()) + " bytes";
         undo_.clear();
         redo_.clear();
         mergeable_ = false;
@@ -253,6 +255,8 @@ public:
 
     void SetRecording(bool on) {
         store_->SetRecording(on);
+        if (failure_.empty() && !on && store_->HistoryBytes() != 0)
+            failure_ = "a history turned off holds " + std::to_string(store_->HistoryBytes()) + " bytes";
         recording_ = on;
         undo_.clear();
         redo_.clear();
