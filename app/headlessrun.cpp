@@ -50,8 +50,14 @@ int HeadlessRun::Run(const Options& options) {
     // The window's grid: its ten rows before a load, the headers that name
     // a failed cell's column.
     GridStore store;
+    // Nothing here is ever undone.
+    store.SetRecording(false);
     FormTexts::WriteHeaders(store);
     const PortfolioResult loaded = LoadPortfolio(store, ReloadMargin);
+    if (loaded.rolledBack)
+        Tell(QStringLiteral("%1 was part written by an interrupted save; it was rolled back to the positions it "
+                            "held before that save")
+                 .arg(FileName(loaded)));
     if (!loaded.ok) {
         Tell(QStringLiteral("can't read %1: %2").arg(FileName(loaded), Reason(loaded)));
         return 1;

@@ -18,6 +18,8 @@ void EvaluateRows(GridStore& grid, const AnsiString& commission, const RowsAhead
     // grid's rows are shared with a second thread when the process may run on
     // a second CPU.
     GridStore::Batch batch(grid);
+    // One step of the history, a failed run's writes included.
+    const GridStore::Step step(grid, {StepKind::Evaluation});
     // Read once: both threads work with this copy.
     const NumberFormatSettings settings = NumberFormatSettings::Current();
     RowEvaluator evaluator(grid, commission, settings);

@@ -61,6 +61,12 @@ const char* ReadText(const char* in, std::string_view& text) {
     return in + length;
 }
 
+std::string_view NextText(const char*& in) {
+    std::string_view text;
+    in = ReadText(in, text);
+    return text;
+}
+
 const char* SkipTexts(const char* in, int count) {
     std::string_view text;
     for (int c = 0; c < count; ++c) in = ReadText(in, text);
@@ -157,11 +163,12 @@ std::string_view GridStore::Row::Cell(int col) const {
 }
 
 GridStore::RowTexts GridStore::Row::Cells() const {
-    RowTexts texts{};
-    if (!data_) return texts;
+    if (!data_) return {};
+    // Read straight into the result: zeroing it first took as long as the
+    // reading, and the history reads every row an evaluation writes.
+    static_assert(ColCount == 8);
     const char* p = data_;
-    for (auto& text : texts) p = ReadText(p, text);
-    return texts;
+    return {NextText(p), NextText(p), NextText(p), NextText(p), NextText(p), NextText(p), NextText(p), NextText(p)};
 }
 
 void GridStore::Row::Assign(const RowTexts& texts) {
@@ -278,6 +285,7 @@ inline GridStore::Row& GridStore::StoredRow(int row) {
 void GridStore::SetRowCount(int count) {
     if (count < 1) count = 1;
     if (count == rowCount_) return;
+    if (journal_.Recording()) journal_.RowCount(rowCount_);
     const int old = rowCount_;
     if (batchDepth_ > 0 && observer_ && count > old) {
         if (!countPending_) {
@@ -324,6 +332,7 @@ GridStore::RowTexts GridStore::RowCells(int row) const {
 
 void GridStore::SetCell(int col, int row, std::string_view text) {
     CheckCell(col, row);
+    if (journal_.Recording()) RecordCell(col, row, text);
     if (text.empty() && static_cast<std::size_t>(row) >= rows_.size()) {
         // Nothing stored there yet, and an empty text changes nothing.
     } else {
@@ -336,6 +345,7 @@ void GridStore::SetCells(int row, const RowTexts& texts, unsigned mask) {
     CheckCell(0, row);
     mask &= (1u << ColCount) - 1;
     if (!mask) return;
+    if (journal_.Recording()) RecordCells(row, texts, mask);
     bool anyText = false;
     for (int c = 0; c < ColCount; ++c)
         if ((mask & (1u << c)) && !texts[c].empty()) anyText = true;
@@ -382,6 +392,7 @@ void GridStore::SetRowInPlace(int row, const RowTexts& texts) {
         rows_.reserve(static_cast<std::size_t>(row) + 64 + static_cast<std::size_t>(expected));
         AdviseLargePages(rows_.data() + rows_.size(), rows_.capacity() - rows_.size());
     }
+    if (journal_.Recording()) RecordCells(row, texts, AllColumns);
     StoredRow(row) = Row::InPlace(block, static_cast<std::uint32_t>(length - block));
     Written(row, AllColumns);
 }
@@ -417,6 +428,7 @@ void GridStore::MoveColumn(int from, int to) {
     CheckCell(to, 0);
     if (from == to) return;
     AssertTableStays();
+    if (journal_.Recording()) journal_.ColumnMoved(from, to);
     // The held-back cells are told in the columns they were written in.
     if (batchDepth_ > 0) Flush();
     for (Row& row : rows_) {
@@ -442,6 +454,7 @@ void GridStore::MoveColumn(int from, int to) {
 void GridStore::InsertRow(int row) {
     if (row < 1) throw std::out_of_range("row outside the grid");
     AssertTableStays();
+    if (journal_.Recording()) journal_.RowPutIn(row, rowCount_);
     // Held-back cells are told in the rows they were written in.
     if (batchDepth_ > 0) Flush();
     // Below the last stored row every row is empty already; nothing moves.
@@ -455,9 +468,84 @@ void GridStore::InsertRow(int row) {
 void GridStore::DeleteRow(int row) {
     if (row < 1) throw std::out_of_range("row outside the grid");
     AssertTableStays();
+    if (journal_.Recording()) journal_.RowTakenOut(row, rowCount_, RowCells(row));
     if (batchDepth_ > 0) Flush();
     if (static_cast<std::size_t>(row) < rows_.size()) rows_.erase(rows_.begin() + row);
     const int old = rowCount_;
     if (row < rowCount_) --rowCount_;
     if (observer_) observer_->RowsShifted(row, -1, old, rowCount_);
+}
+
+void GridStore::RecordCells(int row, const RowTexts& texts, unsigned mask) {
+    if (journal_.Covers(row, mask)) return;
+    journal_.Cells(row, RowCells(row), texts, mask);
+}
+
+void GridStore::RecordCell(int col, int row, std::string_view text) {
+    RowTexts texts{};
+    texts[col] = text;
+    RecordCells(row, texts, 1u << col);
+}
+
+std::optional<GridStore::Replayed> GridStore::Undo() { return Replay(GridJournal::Replay::Direction::Undo); }
+
+std::optional<GridStore::Replayed> GridStore::Redo() { return Replay(GridJournal::Replay::Direction::Redo); }
+
+std::optional<GridStore::Replayed> GridStore::Replay(GridJournal::Replay::Direction direction) {
+    // Declared first, so the observer hears of the replay once its step is
+    // filed: it may make a change of its own, a step after this one.
+    const Batch batch(*this);
+    GridJournal::Replay replay(journal_, direction);
+    if (replay.Empty()) return std::nullopt;
+    Replayed replayed{replay.What()};
+    bool structural = false;
+    while (const GridJournal::Record* record = replay.Next()) Reverse(*record, replayed, structural);
+    replay.Finish();
+    return replayed;
+}
+
+void GridStore::Reverse(const GridJournal::Record& record, Replayed& replayed, bool& structural) {
+    using Kind = GridJournal::Record::Kind;
+    // Records come newest first: a step ends up placed at its oldest row or
+    // column change, or else at the top left cell it wrote.
+    const auto place = [&](int col, int row) {
+        replayed.col = col;
+        replayed.row = row;
+        structural = true;
+    };
+    switch (record.kind) {
+        case Kind::Cells: {
+            SetCells(record.row, record.texts, record.mask);
+            const int col = std::countr_zero(record.mask);
+            if (!structural &&
+                (replayed.row < 0 || record.row < replayed.row || (record.row == replayed.row && col < replayed.col))) {
+                replayed.col = col;
+                replayed.row = record.row;
+            }
+            break;
+        }
+        case Kind::RowCount:
+            SetRowCount(record.count);
+            break;
+        case Kind::RowPutIn: {
+            DeleteRow(record.row);
+            const GridJournal::Pause pause(journal_);
+            SetRowCount(record.count);
+            place(-1, record.row);
+            break;
+        }
+        case Kind::RowTakenOut: {
+            InsertRow(record.row);
+            // Taking the row out again records its texts and count anew.
+            const GridJournal::Pause pause(journal_);
+            SetCells(record.row, record.texts, record.mask);
+            SetRowCount(record.count);
+            place(-1, record.row);
+            break;
+        }
+        case Kind::ColumnMoved:
+            MoveColumn(record.to, record.from);
+            place(record.from, -1);
+            break;
+    }
 }

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "grid/changedcells.h"
+#include "grid/gridjournal.h"
+#include "grid/stepdescription.h"
 
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 class GridObserver;
@@ -34,8 +38,8 @@ class GridObserver;
 // owner must not write a row at or beyond StoredRows() (that grows the
 // table), put a row in or take one out (that moves the rows), nor move a
 // column (that rewrites every row); debug builds assert it. The row count,
-// batches and the observer are the owner's alone; the reader reads none of
-// them. The reader sees what the owner wrote before it started only through
+// batches, the history and the observer are the owner's alone; the reader
+// reads none of them. The reader sees what the owner wrote before it started only through
 // the start of its thread, and the owner sees nothing of the reader's but
 // what it hands over itself.
 class GridStore {
@@ -139,6 +143,72 @@ public:
         GridStore& grid_;
     };
 
+    // History. Every change is recorded before it is made, whoever makes
+    // it, and grouped into steps that Undo and Redo take back and make
+    // again. A Step guard opens one (the outermost guard defines it); outside
+    // any guard each change is a step of its own, described after the change
+    // (a write as an Edit of its first changed cell). A step that changed
+    // nothing, such as a write of the text a cell holds, is not kept.
+    //
+    // With Merge::WithNewest a step described like the newest one joins it,
+    // unless another step was recorded, one was undone or redone, or
+    // EndMerging was called since: the typing in one cell, from when the
+    // current cell arrives there until it leaves, is one step.
+    enum class Merge { No, WithNewest };
+    class Step {
+    public:
+        Step(GridStore& grid, const StepDescription& description, Merge merge = Merge::No)
+            : grid_(grid), id_(grid.journal_.Open(description, merge == Merge::WithNewest)) {}
+        ~Step() { grid_.journal_.Close(); }
+        Step(const Step&) = delete;
+        Step& operator=(const Step&) = delete;
+
+        // The step's id (0 while nothing is recorded); a joined step keeps
+        // the one it had.
+        std::uint64_t Id() const { return id_; }
+
+    private:
+        GridStore& grid_;
+        std::uint64_t id_;
+    };
+    void EndMerging() { journal_.EndMerging(); }
+
+    // A step keeps its id when it is undone and redone, so that a caller can
+    // keep what it needs of the step under that id.
+    using HistoryStep = GridJournal::Entry;
+    // What Undo or Redo replayed, and where the current cell belongs now:
+    // the top left cell it changed, or the row put in or taken out (col
+    // -1), or the column where the moved one stands (row -1); both -1 for a
+    // row count alone.
+    struct Replayed {
+        HistoryStep step;
+        int col = -1;
+        int row = -1;
+    };
+    // Each puts back what the newest step to undo (or redo) replaced, the
+    // exact bytes of every text, the row count, rows and columns, heard by
+    // the observer as the same changes made by hand, in one batch. Nothing
+    // to undo: nullopt. Not while a Step is open (std::logic_error).
+    std::optional<Replayed> Undo();
+    std::optional<Replayed> Redo();
+    std::optional<HistoryStep> NextUndo() const { return journal_.NextUndo(); }
+    std::optional<HistoryStep> NextRedo() const { return journal_.NextRedo(); }
+    // Steps were dropped since the history began: with no step left to
+    // undo, the changes before them still can't be undone.
+    bool HistoryDropped() const { return journal_.Dropped(); }
+
+    // The history begins again, empty.
+    void ClearHistory() { journal_.Clear(); }
+    // Off, nothing is recorded and the history is empty. Neither while a
+    // Step is open.
+    void SetRecording(bool on) { journal_.SetOn(on); }
+    bool Recording() const { return journal_.On(); }
+    // The bytes the history may hold, GridJournal::DefaultLimit unless set;
+    // the oldest steps go first, and a step that alone needs more is not
+    // kept, nor anything before it.
+    void SetHistoryLimit(std::size_t bytes) { journal_.SetLimit(bytes); }
+    std::size_t HistoryBytes() const { return journal_.Bytes(); }
+
 private:
     class Row {
     public:
@@ -193,6 +263,11 @@ private:
     // Debug builds: the table of rows stays put while a reader is registered.
     void AssertTableStays() const;
     void Flush();
+    // The old texts of the cells about to be written.
+    void RecordCells(int row, const RowTexts& texts, unsigned mask);
+    void RecordCell(int col, int row, std::string_view text);
+    std::optional<Replayed> Replay(GridJournal::Replay::Direction direction);
+    void Reverse(const GridJournal::Record& record, Replayed& replayed, bool& structural);
 
     // Oldest first; rows are laid out in place only in the last.
     std::vector<Adopted> adopted_;
@@ -207,4 +282,7 @@ private:
     // The count before the first higher one held back in a batch.
     bool countPending_ = false;
     int pendingCountFrom_ = 0;
+
+    GridJournal journal_;
+    static_assert(std::is_same_v<RowTexts, GridJournal::RowTexts>);
 };

@@ -82,6 +82,7 @@ long long WalkRecords(GridStore& grid, std::string_view bytes, int margin,
                       const std::function<void(std::size_t)>& done) {
     // The observer hears of the whole load once, not of every record.
     GridStore::Batch batch(grid);
+    const GridStore::Step step(grid, {StepKind::Reload});
     std::size_t reported = 0;
     const int lastRow = margin > 0 ? INT_MAX - margin : INT_MAX;
     GridStore::RowTexts texts{};

@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <charconv>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -53,8 +54,10 @@ double FileMegabytes(const GridStore& grid) {
     return static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
-// Rows 1 to `count` holding only what the user types: stock, shares, buy, sell.
+// Rows 1 to `count` holding only what the user types: stock, shares, buy,
+// sell; as loaded, with no history yet.
 void FillInputs(GridStore& grid, int count) {
+    grid.SetRecording(false);
     grid.SetRowCount(count + 1);
     for (int row = 1; row <= count; ++row) {
         const auto texts = positions::TypicalPosition(static_cast<std::uint64_t>(row - 1));
@@ -62,6 +65,7 @@ void FillInputs(GridStore& grid, int count) {
         for (int col = 0; col < GridStore::ColCount; ++col) views[col] = texts[col];
         grid.SetCells(row, views, 0b10111);
     }
+    grid.SetRecording(true);
 }
 
 // Decimal comma or a price like "12 3/8", read with from_chars.
@@ -180,6 +184,57 @@ void BM_FirstEvaluation(benchmark::State& state) {
     state.counters["budget_MB"] = 3 * file + 64;
 }
 
+// Two commissions in turn: each run replaces every result of the run before.
+const char* const Commissions[] = {"     9,99", "     4,95"};
+
+double Megabytes(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+
+// An evaluation that changes every computed text, with the history off
+// (second argument 0) and on (1): the cost of recording the texts each row's
+// results replace. The history is emptied between runs, outside the timing.
+// "history_MB" is what it held after one run.
+void BM_EvaluateRowsHistory(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    ScopedFormatSettings settings(',', '.');
+    GridStore grid;
+    positions::FillTypicalPositions(grid, rows);
+    grid.SetRecording(state.range(1) != 0);
+    std::size_t held = 0;
+    int run = 0;
+    for (auto _ : state) {
+        EvaluateRows(grid, Commissions[run++ % 2]);
+        state.PauseTiming();
+        held = grid.HistoryBytes();
+        grid.ClearHistory();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["history_MB"] = Megabytes(held);
+    state.counters["peak_rss_MB"] = PeakResidentMegabytes();
+}
+
+// Undoing such an evaluation: every result back to the text it replaced,
+// while the history records the results for a redo.
+void BM_UndoEvaluation(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    ScopedFormatSettings settings(',', '.');
+    GridStore grid;
+    positions::FillTypicalPositions(grid, rows);
+    std::size_t held = 0;
+    int run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        grid.ClearHistory();
+        EvaluateRows(grid, Commissions[run++ % 2]);
+        held = grid.HistoryBytes();
+        state.ResumeTiming();
+        if (!grid.Undo()) state.SkipWithError("nothing to undo");
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["history_MB"] = Megabytes(held);
+    state.counters["redo_MB"] = Megabytes(grid.HistoryBytes());
+}
+
 }  // namespace
 
 // First, so that the peak it reports is its own.
@@ -191,3 +246,12 @@ BENCHMARK(BM_FloorEvaluate)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvaluateRows)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorEvaluate)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvaluateRows)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+// Compare the two in alternation: --benchmark_enable_random_interleaving=true
+// with --benchmark_repetitions.
+BENCHMARK(BM_EvaluateRowsHistory)
+    ->Args({1'000'000, 0})
+    ->Args({1'000'000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_UndoEvaluation)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -85,8 +85,11 @@ inline std::string TypicalPositionFile(std::uint64_t count, std::uint32_t seed =
     return bytes;
 }
 
-// Rows 1 to `count` of `grid`, RowCount count + 1, as a reload leaves them.
+// Rows 1 to `count` of `grid`, RowCount count + 1, as a reload leaves them,
+// with no history: what is measured next starts it.
 inline void FillTypicalPositions(GridStore& grid, int count, std::uint32_t seed = 1) {
+    const bool recording = grid.Recording();
+    grid.SetRecording(false);
     grid.SetRowCount(count + 1);
     for (int row = 1; row <= count; ++row) {
         const auto texts = TypicalPosition(static_cast<std::uint64_t>(row - 1), seed);
@@ -94,6 +97,7 @@ inline void FillTypicalPositions(GridStore& grid, int count, std::uint32_t seed 
         for (int col = 0; col < GridStore::ColCount; ++col) views[col] = texts[col];
         grid.SetCells(row, views, (1u << GridStore::ColCount) - 1);
     }
+    grid.SetRecording(recording);
 }
 
 }  // namespace positions

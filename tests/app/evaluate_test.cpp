@@ -24,6 +24,8 @@
 #include "app/headlessrun.h"
 #include "apptestsupport.h"
 #include "bench/storage/positions.h"
+#include "storage/inplacefile.h"
+#include "storage/savetarget.h"
 #include "programrun.h"
 
 namespace {
@@ -232,6 +234,28 @@ private slots:
         QCOMPARE(outcome.err, "quillbarn: can't read " + QDir::current().filePath(DataFile).toLocal8Bit() +
                                   ": The file is in use by another program\n");
         QCOMPARE(ReadFile(DataFile), QByteArray("A;1;2;;3;;;#"));
+    }
+
+    // A save written in place was killed half way: the run rolls the file
+    // back first, says so, and evaluates the positions it held before.
+    void interruptedSaveIsRolledBack() {
+        const QByteArray previous("A;1;2;;3;;;#B;4;5;;6;;;#");
+        QVERIFY(WriteFile(DataFile, previous));
+        {
+            SaveTarget target(DataFile.toStdString(), std::chrono::seconds(1));
+            InPlaceFile file(target);
+            QVERIFY(target.Open() && file.Open(300) && file.Write(std::string(150, 'x')));
+        }
+        QVERIFY(ReadFile(DataFile) != previous);
+        const Outcome outcome = RunEvaluate(QDir::currentPath(), {}, Comma);
+        QCOMPARE(outcome.status, 0);
+        QCOMPARE(outcome.err, "quillbarn: " + QDir::current().filePath(DataFile).toLocal8Bit() +
+                                  " was part written by an interrupted save; it was rolled back to the positions it "
+                                  "held before that save\n");
+        QVERIFY(QDir().mkdir(QStringLiteral("fresh")));
+        QVERIFY(WriteFile(QStringLiteral("fresh/") + DataFile, previous));
+        QCOMPARE(RunEvaluate(QDir::current().filePath(QStringLiteral("fresh")), {}, Comma).status, 0);
+        QCOMPARE(ReadFile(DataFile), ReadFile(QStringLiteral("fresh/") + DataFile));
     }
 
     // The disk fills up under the save: the old bytes stay.

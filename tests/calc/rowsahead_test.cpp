@@ -197,11 +197,26 @@ struct Outcome {
 
 void PrintTo(const Outcome& o, std::ostream* os) { *os << (o.failure.empty() ? "no failure" : o.failure); }
 
+void Fill(GridStore& grid, const std::vector<Row>& rows) {
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < GridStore::ColCount; ++c) grid.SetCell(c, static_cast<int>(r) + 1, rows[r][c]);
+}
+
+// Rows 1 to `count`.
+std::vector<Row> RowsOf(const GridStore& grid, int count) {
+    std::vector<Row> rows;
+    for (int row = 1; row <= count; ++row) {
+        Row texts;
+        for (int col = 0; col < GridStore::ColCount; ++col) texts[col] = grid.Cell(col, row);
+        rows.push_back(texts);
+    }
+    return rows;
+}
+
 template <class Run>
 Outcome Evaluated(const std::vector<Row>& rows, Run run) {
     GridStore grid(static_cast<int>(rows.size()) + 1);
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < GridStore::ColCount; ++c) grid.SetCell(c, static_cast<int>(r) + 1, rows[r][c]);
+    Fill(grid, rows);
     Outcome outcome;
     try {
         run(grid);
@@ -210,11 +225,7 @@ Outcome Evaluated(const std::vector<Row>& rows, Run run) {
         outcome.failure = std::string(typeid(e).name()) + " " + e.Message() + " at " + std::to_string(cell.col) + "," +
                           std::to_string(cell.row);
     }
-    for (int row = 1; row <= static_cast<int>(rows.size()); ++row) {
-        Row texts;
-        for (int col = 0; col < GridStore::ColCount; ++col) texts[col] = grid.Cell(col, row);
-        outcome.rows.push_back(texts);
-    }
+    outcome.rows = RowsOf(grid, static_cast<int>(rows.size()));
     return outcome;
 }
 
@@ -290,6 +301,42 @@ TEST(EvaluateRows, SharedOnAnyCpuMatchesTheReference) {
         ScopedFormatSettings comma(',', '.');
         const Outcome outcome = Evaluated(rows, [&](GridStore& grid) { EvaluateRows(grid, "     9,99", sharing); });
         ASSERT_EQ(outcome, Reference(rows)) << "round " << round;
+    }
+}
+
+// Undo takes a shared run back to the bytes it replaced, a failed run's
+// writes included, and redo makes it again. This thread records what it
+// writes while the other reads the rows ahead.
+TEST(EvaluateRows, SharedRunUndoneAndRedoneToTheBytes) {
+    // Single bytes of an old file, and results of another commission.
+    const Row Old = {"Soci\xE9t\xE9", "10", "12 3/8", "1247,49", "13", "\xA4 12", "x", "-3,4"};
+    std::mt19937 random(20250301);
+    const std::vector<Row> kinds = {Good, Plain, Old, Failing};
+    for (int round = 0; round < 200; ++round) {
+        std::vector<Row> rows(1 + random() % 40);
+        for (Row& row : rows) row = kinds[random() % 16 == 0 ? 3 : random() % 3];
+        RowsAheadParameters sharing;
+        sharing.chunkRows = 1 + static_cast<int>(random() % 4);
+        sharing.minChunks = 1;
+        sharing.minCpus = 1;
+        ScopedFormatSettings comma(',', '.');
+        GridStore grid(static_cast<int>(rows.size()) + 1);
+        Fill(grid, rows);
+        grid.ClearHistory();
+        try {
+            EvaluateRows(grid, "     9,99", sharing);
+        } catch (const Exception&) {
+            // What it wrote before is one step all the same.
+        }
+        const std::vector<Row> evaluated = RowsOf(grid, static_cast<int>(rows.size()));
+        if (evaluated == rows) {
+            EXPECT_FALSE(grid.NextUndo()) << "round " << round;
+            continue;
+        }
+        ASSERT_TRUE(grid.Undo()) << "round " << round;
+        ASSERT_EQ(RowsOf(grid, static_cast<int>(rows.size())), rows) << "round " << round;
+        ASSERT_TRUE(grid.Redo()) << "round " << round;
+        ASSERT_EQ(RowsOf(grid, static_cast<int>(rows.size())), evaluated) << "round " << round;
     }
 }
 
